@@ -1,0 +1,140 @@
+#include "PortContext.h"
+
+#include "HandlerFactory.h"
+#include "Locks.h"
+#include "System.h"
+#include "TPortHandlerClass.h"
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+// Every record from pfnOpenPortEx to pfnClosePort, so that a stale handle is never freed twice and
+// the library can free what the spooler left open when it unloads.
+static std::set<TPortContext*> g_setPortContexts;
+static std::mutex g_mtxPortContexts;
+
+CRITICAL_SECTION& GetMonitorLock() {
+  struct TMonitorLock {
+    CRITICAL_SECTION cs;
+    TMonitorLock() { InitializeCriticalSection(&cs); }
+  };
+  static TMonitorLock* pLock = new TMonitorLock;  // never deleted, see Locks.h
+  return pLock->cs;
+}
+
+TPortContext* GetPortContext(HANDLE hPort) {
+  auto* pContext = static_cast<TPortContext*>(hPort);
+  if (!pContext || pContext->m_dwTag != PORT_CONTEXT_TAG) return nullptr;
+  return pContext;
+}
+
+static void CopyName(WCHAR (&wszTarget)[PORT_NAME_LENGTH], LPCWSTR pSource) {
+  if (pSource) lstrcpynW(wszTarget, pSource, PORT_NAME_LENGTH);
+}
+
+// Deletes the record's handlers, its lock and the record itself.
+static void FreePortContext(TPortContext* pContext) {
+  for (DWORD i = 0; i < pContext->m_dwHandlerCount && i < MAX_PORT_HANDLERS; ++i) {
+    delete pContext->m_apHandlers[i];
+    pContext->m_apHandlers[i] = nullptr;
+  }
+  DeleteCriticalSection(&pContext->m_csContext);
+  GlobalFree(pContext);
+}
+
+BOOL OpenPortContext(HANDLE hMonitorPort, LPCWSTR pPortName, LPCWSTR pPrinterName, PHANDLE phPort,
+                     const MONITOR2* pLowerMonitor) {
+  SetLastError(0);
+  if (!pLowerMonitor || !pLowerMonitor->pfnOpenPort || !pLowerMonitor->pfnStartDocPort ||
+      !pLowerMonitor->pfnWritePort || !pLowerMonitor->pfnReadPort || !pLowerMonitor->pfnClosePort) {
+    SetLastError(ERROR_INVALID_PRINT_MONITOR);
+    return FALSE;
+  }
+  auto* pContext = static_cast<TPortContext*>(GlobalAlloc(GMEM_FIXED, sizeof(TPortContext)));
+  if (!pContext) {
+    *phPort = nullptr;
+    return FALSE;
+  }
+  ZeroMemory(pContext, sizeof(TPortContext));
+  pContext->m_dwTag = PORT_CONTEXT_TAG;
+  pContext->m_dwSize = PORT_CONTEXT_SIZE;
+  pContext->m_nCurrentHandler = -1;
+  CopyName(pContext->m_wszPortName, pPortName);
+  CopyName(pContext->m_wszPrinterName, pPrinterName);
+  CopyMemory(&pContext->m_PortMonitor, pLowerMonitor, sizeof(TPortMonitorTable));
+  InitializeCriticalSection(&pContext->m_csContext);
+  pContext->m_hMonitorPort = hMonitorPort;
+
+  BOOL bOpened = pContext->m_PortMonitor.pfnOpenPort(hMonitorPort, const_cast<LPWSTR>(pPortName),
+                                                      &pContext->m_hPort);
+  if (!bOpened) {
+    DWORD dwError = GetLastError();  // the lower monitor's code is what the spooler must see
+    DeleteCriticalSection(&pContext->m_csContext);
+    GlobalFree(pContext);
+    *phPort = nullptr;
+    SetLastError(dwError);
+    return FALSE;
+  }
+  *phPort = pContext;
+  std::lock_guard<std::mutex> lock(g_mtxPortContexts);
+  g_setPortContexts.insert(pContext);
+  return bOpened;
+}
+
+void ClosePortContext(TPortContext* pContext) {
+  const TPortMonitorTable& lower = pContext->m_PortMonitor;
+  if (pContext->m_dwOpenDocuments != 0) {
+    --pContext->m_dwOpenDocuments;
+    if (lower.pfnEndDocPort) lower.pfnEndDocPort(pContext->m_hPort);
+  }
+  if (lower.pfnClosePort) lower.pfnClosePort(pContext->m_hPort);
+
+  std::lock_guard<std::mutex> lock(g_mtxPortContexts);
+  if (g_setPortContexts.erase(pContext) != 0) FreePortContext(pContext);
+}
+
+void FreeAllPortContexts() {
+  std::lock_guard<std::mutex> lock(g_mtxPortContexts);
+  for (TPortContext* pContext : g_setPortContexts) FreePortContext(pContext);
+}
+
+static TPortHandlerClassCommon* CurrentHandlerLocked(TPortContext* pContext) {
+  SHORT nCurrent = pContext->m_nCurrentHandler;
+  if (nCurrent < 0 || static_cast<DWORD>(nCurrent) >= pContext->m_dwHandlerCount) return nullptr;
+  return pContext->m_apHandlers[nCurrent];
+}
+
+TPortHandlerClassCommon* GetCurrentHandler(TPortContext* pContext) {
+  CCriticalSectionLock lock(pContext->m_csContext);
+  return CurrentHandlerLocked(pContext);
+}
+
+TPortHandlerClassCommon* GetPortHandler(TPortContext* pContext, DWORD dwBiDirType, bool bMakeCurrent) {
+  if (!pContext) return nullptr;
+  CCriticalSectionLock lock(pContext->m_csContext);
+  if (dwBiDirType == CURRENT_HANDLER_ID) return CurrentHandlerLocked(pContext);
+
+  for (DWORD i = 0; i < pContext->m_dwHandlerCount; ++i) {
+    TPortHandlerClassCommon* pHandler = pContext->m_apHandlers[i];
+    if (pHandler && pHandler->GetId() == dwBiDirType) {
+      if (bMakeCurrent) pContext->m_nCurrentHandler = static_cast<SHORT>(i);
+      return pHandler;
+    }
+  }
+  if (pContext->m_dwHandlerCount >= MAX_PORT_HANDLERS) return nullptr;
+
+  auto pSystem = std::make_unique<CSystemWorking>(&pContext->m_PortMonitor);
+  std::unique_ptr<TPortHandlerClassCommon> pHandler(CreatePortHandler(pContext, dwBiDirType, pSystem.get()));
+  if (!pHandler) return nullptr;
+  pSystem.release();  // the handler owns its seam from now on
+  pHandler->OpenPort(pContext->m_wszPortName, pContext->m_wszPrinterName, &pContext->m_PortMonitor, 0,
+                     pContext->m_hPort, &pContext->m_csContext, pContext->m_hMonitorPort);
+  pHandler->SetId(dwBiDirType);
+
+  DWORD dwIndex = pContext->m_dwHandlerCount;
+  pContext->m_apHandlers[dwIndex] = pHandler.release();
+  if (bMakeCurrent) pContext->m_nCurrentHandler = static_cast<SHORT>(dwIndex);
+  ++pContext->m_dwHandlerCount;
+  return pContext->m_apHandlers[dwIndex];
+}

@@ -1,0 +1,20 @@
+# Checks the monitor DLL's export and import tables.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${DLL}")
+endif()
+
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)*" table "${dump}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [A-Za-z0-9_@]+" entries "${table}")
+list(TRANSFORM entries REPLACE "\\[ *[0-9]+\\] " "")
+if(NOT entries STREQUAL "DllEntryPoint;InitializePrintMonitor2")
+  message(FATAL_ERROR "exports are '${entries}', expected DllEntryPoint and InitializePrintMonitor2")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+foreach(import IN LISTS imports)
+  if(import MATCHES "libstdc|libgcc|libwinpthread")
+    message(FATAL_ERROR "the DLL needs a compiler runtime DLL: ${import}")
+  endif()
+endforeach()
+message(STATUS "exports: ${entries}; ${imports}")

@@ -1,0 +1,96 @@
+#pragma once
+// A printer inside the test process, behind a lower port monitor of its own: it records the
+// documents, bytes and time-outs it receives and answers from a script, so a test reads as a
+// conversation with the printer. Printer families add simulators derived from it.
+
+#include "LowerPortMonitor.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CSimulatedPrinter : public CLowerPortMonitor {
+public:
+  struct TDocument {
+    std::wstring strName;  // the document name with any "|..." port options behind it
+    DWORD dwJobId = 0;
+    std::string strData;  // the bytes written while it was open
+    bool bEnded = false;
+  };
+
+  // One answer of the printer. Each read returns at most one chunk, so a reply split into chunks
+  // arrives over several reads; the first chunk is ready dwDelayMs after the reply was queued.
+  struct TReply {
+    std::vector<std::string> vecChunks;
+    DWORD dwDelayMs = 0;
+  };
+  static TReply Whole(std::string strBytes, DWORD dwDelayMs = 0) { return {{std::move(strBytes)}, dwDelayMs}; }
+
+  // --- The script ---
+  // Whenever the bytes received since the last answer contain strRequest, reply is queued. A second
+  // call for the same request replaces its reply; a request without a rule is never answered.
+  void Answer(const std::string& strRequest, const TReply& reply);
+  void QueueReply(const TReply& reply);
+  void FailNextOpen(DWORD dwError);
+  void FailNextStartDocs(DWORD dwCount, DWORD dwError);
+  void FailNextWrites(DWORD dwCount, DWORD dwError);
+  void FailNextReads(DWORD dwCount, DWORD dwError);
+  void HoldStartDoc();     // StartDocPort waits until ReleaseStartDoc
+  void ReleaseStartDoc();
+  bool WaitUntilStartDocHeld(DWORD dwTimeoutMs);  // a StartDocPort is waiting
+
+  // --- What happened ---
+  std::vector<TDocument> Documents() const;
+  std::string Received() const;  // every byte written, documents or not
+  std::vector<COMMTIMEOUTS> Timeouts() const;
+  int OpenCount() const;
+  int CloseCount() const;
+  int EndDocCount() const;
+
+  // --- CLowerPortMonitor ---
+  TLowerPort* OpenPort(LPCWSTR pName) override;
+  BOOL StartDocPort(TLowerPort& port, LPCWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
+                    LPBYTE pDocInfo) override;
+  BOOL WritePort(TLowerPort& port, const BYTE* pData, DWORD cbData, LPDWORD pcbWritten) override;
+  BOOL ReadPort(TLowerPort& port, BYTE* pBuffer, DWORD cbBuffer, LPDWORD pcbRead) override;
+  BOOL EndDocPort(TLowerPort& port) override;
+  BOOL SetPortTimeOuts(TLowerPort& port, const COMMTIMEOUTS& timeouts) override;
+  void ClosePort(TLowerPort& port) override;
+
+protected:
+  // Called with the lock held for every accepted write; the default runs the Answer rules.
+  virtual void OnReceived(const std::string& strBytes);
+  void QueueReplyLocked(const TReply& reply);
+
+  mutable std::mutex m_mutex;
+
+private:
+  struct TRule {
+    std::string strRequest;
+    TReply reply;
+  };
+  struct TChunk {
+    std::string strBytes;
+    ULONGLONG ullReadyTick = 0;
+  };
+  // A failure injected for the next dwCount calls.
+  struct TFailure {
+    DWORD dwCount = 0;
+    DWORD dwError = 0;
+    bool Take();  // true (and the last error set) when this call fails
+  };
+
+  std::condition_variable m_cvStartDoc;
+  std::vector<TRule> m_vecRules;
+  std::string m_strUnanswered;
+  std::deque<TChunk> m_dqChunks;
+  TFailure m_failOpen, m_failStartDoc, m_failWrite, m_failRead;
+  bool m_bHoldStartDoc = false;
+  int m_nStartDocsWaiting = 0;
+  std::vector<TDocument> m_vecDocuments;
+  std::string m_strReceived;
+  std::vector<COMMTIMEOUTS> m_vecTimeouts;
+  int m_nOpens = 0, m_nCloses = 0, m_nEndDocs = 0;
+};
