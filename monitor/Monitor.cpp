@@ -21,6 +21,13 @@ BOOL Guarded(TWork work, DWORD dwErrorOnException = ERROR_INTERNAL_ERROR) {
   }
 }
 
+// The record behind a port handle; a bad handle sets ERROR_INVALID_PARAMETER and yields null.
+TPortContext* CheckedPortContext(HANDLE hPort) {
+  TPortContext* pContext = GetPortContext(hPort);
+  if (!pContext) SetLastError(ERROR_INVALID_PARAMETER);
+  return pContext;
+}
+
 BOOL WINAPI LmOpenPortEx(HANDLE, HANDLE hMonitorPort, LPWSTR pPortName, LPWSTR pPrinterName, PHANDLE phPort,
                          MONITOR2* pLowerMonitor) {
   return Guarded([&] { return OpenPortContext(hMonitorPort, pPortName, pPrinterName, phPort, pLowerMonitor); });
@@ -43,11 +50,8 @@ BOOL WINAPI LmStartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD dwJobId, DWO
 
 BOOL WINAPI LmWritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbWritten) {
   return Guarded([&]() -> BOOL {
-    TPortContext* pContext = GetPortContext(hPort);
-    if (!pContext) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    TPortContext* pContext = CheckedPortContext(hPort);
+    if (!pContext) return FALSE;
     TPortHandlerClassCommon* pHandler = GetCurrentHandler(pContext);
     if (!pHandler) return FALSE;
     SetLastError(0);
@@ -68,11 +72,8 @@ BOOL WINAPI LmReadPort(HANDLE, LPBYTE, DWORD, LPDWORD pcbRead) {
 BOOL WINAPI LmEndDocPort(HANDLE hPort) {
   return Guarded([&]() -> BOOL {
     SetLastError(0);
-    TPortContext* pContext = GetPortContext(hPort);
-    if (!pContext) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    TPortContext* pContext = CheckedPortContext(hPort);
+    if (!pContext) return FALSE;
     TPortHandlerClassCommon* pHandler = GetCurrentHandler(pContext);
     if (!pHandler) return FALSE;
     pHandler->EndDocument();
@@ -85,11 +86,8 @@ BOOL WINAPI LmEndDocPort(HANDLE hPort) {
 BOOL WINAPI LmClosePort(HANDLE hPort) {
   return Guarded([&]() -> BOOL {
     SetLastError(0);
-    TPortContext* pContext = GetPortContext(hPort);
-    if (!pContext) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    TPortContext* pContext = CheckedPortContext(hPort);
+    if (!pContext) return FALSE;
     ClosePortContext(pContext);
     return TRUE;
   });
