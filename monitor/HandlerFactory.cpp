@@ -1,4 +1,29 @@
 #include "HandlerFactory.h"
 
-// No handler class exists yet: every language id is refused.
-TPortHandlerClassCommon* CreatePortHandler(TPortContext*, DWORD, CSystem*) { return nullptr; }
+#include "PortContext.h"
+#include "TVornPrinterHandlerClass.h"
+
+#include <map>
+
+namespace {
+
+using PFN_CreateHandler = TPortHandlerClassCommon* (*)(TPortContext*, CSystem*);
+
+template <class THandler>
+TPortHandlerClassCommon* Create(TPortContext* pContext, CSystem* pSystem) {
+  return new THandler(&pContext->m_dwPortState, pSystem, pContext);
+}
+
+// The handler class of each language id that has a family of its own; every other id gets the
+// generic handler, which passes the job on and never asks the printer.
+const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
+    {58, Create<TOpenDatePrinterHandlerClass>},
+};
+
+}  // namespace
+
+TPortHandlerClassCommon* CreatePortHandler(TPortContext* pContext, DWORD dwBiDirType, CSystem* pSystem) {
+  auto entry = g_mapHandlerClasses.find(dwBiDirType);
+  PFN_CreateHandler pfnCreate = entry != g_mapHandlerClasses.end() ? entry->second : Create<TVornPrinterHandlerClass>;
+  return pfnCreate(pContext, pSystem);
+}

@@ -1,19 +1,208 @@
 #pragma once
 // The port handler: the object that does all the work for one printer language on one port.
+// Every printer family derives its handler from this tree and changes its behaviour only by
+// overriding the virtual operations of TPortHandlerClassCommon, which are declared in the order
+// the families know them by.
 
+#include "Log.h"
 #include "PortMonitorTable.h"
+#include "PrinterStatus.h"
 
-class TPortHandlerClassCommon {
+#include <memory>
+#include <string>
+
+class CSystem;
+class CJSONDocument;
+class LMTrans;
+class TJobComponent;
+class TParseHandler;
+class TSharedMemory;
+class TSharedProgress;
+struct TPortContext;
+
+// The port types by the first three characters of the port name.
+enum EPortType : DWORD {
+  PORT_TYPE_COM = 1,
+  PORT_TYPE_LPT = 2,
+  PORT_TYPE_USB = 3,
+  PORT_TYPE_LAN = 4,
+  PORT_TYPE_IP = 5,
+  PORT_TYPE_OTHER = 6,
+};
+EPortType GetPortType(LPCWSTR pPortName);
+
+// m_dwActivity: what the handler is doing with its printer.
+enum EHandlerActivity : DWORD {
+  ACTIVITY_IDLE = 0,
+  ACTIVITY_PRINTER_ERROR = 2,  // a family found a printer error: further sends fail with 29
+  ACTIVITY_WRITING = 4,
+  ACTIVITY_QUERYING = 5,
+};
+
+class TPortHandlerClassBase : public TLog {
 public:
-  virtual ~TPortHandlerClassCommon() = default;
-  virtual void SetId(DWORD dwBiDirType) = 0;
-  virtual DWORD GetId() = 0;
-  virtual DWORD OnStartDocPort(LPWSTR pPrinterName, DWORD dwJobId) = 0;
-  virtual DWORD GetState() = 0;
-  virtual BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) = 0;
+  virtual const wchar_t* GetPrinterName() = 0;
+};
+
+class TPortHandlerWithState : public TPortHandlerClassBase {};
+
+class TPortHandlerClassCommon : public TPortHandlerWithState {
+public:
+  TPortHandlerClassCommon(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
+  ~TPortHandlerClassCommon() override;
+  TPortHandlerClassCommon(const TPortHandlerClassCommon&) = delete;
+  TPortHandlerClassCommon& operator=(const TPortHandlerClassCommon&) = delete;
+
+  const wchar_t* GetPrinterName() override;
+  virtual void SetId(DWORD dwBiDirType);
+  virtual DWORD GetId();
+  virtual DWORD OnStartDocPort(LPWSTR pPrinterName, DWORD dwJobId);
+  virtual DWORD GetStatusCheckType();
+  virtual void SetStatusCheckType(DWORD dwType);
+  virtual void SetStatusCheckTimeout(DWORD dwSeconds);
+  virtual DWORD GetState();
+  virtual void SetState(DWORD dwState);
+  virtual BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo);
+  virtual DWORD OpenDoc(LPCWSTR pValueName);
   virtual DWORD OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName, const TPortMonitorTable* pPortMonitor,
-                         DWORD dwReserved, HANDLE hPort, CRITICAL_SECTION* pContextLock,
-                         HANDLE hMonitorPort) = 0;
-  virtual BOOL EndDocument() = 0;
-  virtual BOOL WriteToPort(LPBYTE pData, DWORD cbData, LPDWORD pcbTaken) = 0;
+                         DWORD dwReserved, HANDLE hPort, CRITICAL_SECTION* pContextLock, HANDLE hMonitorPort);
+  virtual BOOL EndDocument();
+  virtual DWORD CloseDoc();
+  virtual DWORD PassThrough(LPCWSTR pText, LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned, BOOL bEx,
+                            BOOL bSecure, BOOL bPort);
+  virtual DWORD SendFile(LPCWSTR pPath, LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned, BOOL bEx,
+                         BOOL bSecure, BOOL bPort);
+  virtual DWORD PassFileThrough(TSharedProgress* pProgress, LPCWSTR pPath, LPBYTE pOutput, DWORD cbOutput,
+                                LPDWORD pcbReturned, BOOL bEx, BOOL bSecure, BOOL bPort);
+  virtual DWORD ReadData(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned);
+  virtual DWORD ReadDataEx(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned);
+  virtual BOOL WriteToPort(LPBYTE pData, DWORD cbData, LPDWORD pcbTaken);
+  virtual DWORD PreGetPrinterData(LPCWSTR pValueName, LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned,
+                                  LPDWORD pdwResult);
+  virtual DWORD GetStatusJson(DWORD dwBiDirType, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
+                              LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned);
+  virtual DWORD GetPrinterStatus(TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
+                                 TStatusRequest& request);
+  virtual int GetSettingsOption();
+  virtual bool QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
+                           CSystem* pSystem, TStatusRequest& request) = 0;
+  virtual DWORD SetJobStatusCode(DWORD dwCode);
+  virtual DWORD SetJobStatusText(LPCWSTR pText);
+  virtual DWORD OnStatusStepDone();
+  virtual DWORD GetLanguageIdFromDevmode();
+  virtual DWORD UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResult);
+  virtual DWORD InspectJobData(LPBYTE pData, DWORD cbData, DWORD dwPosition);
+  virtual DWORD IsFamilyOptionSet();
+  virtual DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
+                              DWORD* pdwResult) = 0;
+  virtual DWORD ConvertLevelValue(DWORD dwValue);
+  virtual DWORD UseStartDocPortRetry();
+  virtual DWORD ParseStatusBlock(LPBYTE pReply, DWORD cbReply, TPrinterStatus* pStatus);
+  virtual void SetSkipStartDocPort(DWORD dwSkip);
+  virtual DWORD HandleDriverCommand(DWORD dwType, DWORD dwParameter);
+  virtual DWORD ReadBackData(DWORD dwPhase, DWORD dwParameter, DWORD* pdwResult, LPBYTE* ppBuffer,
+                             DWORD* pcbBuffer);
+  virtual DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType);
+  virtual DWORD IsStatusCheckNeeded(DWORD dwForce, BYTE nMode);
+  virtual DWORD ShouldDeleteJob();
+  virtual bool GetPortTimeouts(DWORD dwPortType, COMMTIMEOUTS& timeouts);
+  virtual DWORD IsStatusCheckAllowed(BYTE nMode);
+  virtual DWORD IsUnsolicitedStatusOnly();
+  virtual DWORD HasUnsolicitedStatus();
+  virtual DWORD UseFamilyParserFirst();
+  virtual DWORD GetPacketSizeLimit();
+  virtual DWORD RetryFailedSend();
+  virtual DWORD GetMaxPacketSize(DWORD* pdwSize) = 0;
+  virtual DWORD GetPacketDelay(DWORD dwKind, DWORD dwBytesSent) = 0;
+  virtual std::wstring GetPortOptions();
+  virtual std::wstring GetStatusNameSuffix();
+  virtual DWORD GetSendBlockSize();
+  virtual DWORD OnCallFunction(DWORD dwType, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult,
+                               DWORD* pdwHandled);
+  virtual LPBYTE PrepareDataToSend(LPBYTE pData, DWORD* pcbExtra);
+  virtual void OnDataSent(DWORD cbWritten);
+  virtual DWORD OnStartDocument();
+  virtual DWORD OnEndDocument();
+  virtual DWORD FailedJobTimeoutExpired(DWORD dwJobId);
+  virtual void StartFailedJobTimer(DWORD dwJobId);
+  virtual DWORD IsFailedJobTimerRunning(DWORD dwJobId);
+  virtual void ResetFailedJobTimer(DWORD dwJobId);
+  virtual bool SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit,
+                             DWORD dwPauseMs, TSharedProgress* pProgress);
+  virtual BOOL GetJob(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD cbBuffer,
+                      LPDWORD pcbNeeded);
+  virtual void ReadInfoXmlJobSettings(LPCWSTR pPrinterName);
+
+  // The handler's current status block, its seam and its parse handlers.
+  const TPrinterStatus& PrinterStatus() const { return m_PrinterStatus; }
+  CSystem& System() { return *m_pSystem; }
+  TParseHandler* ParseHandler() { return m_pParseHandler.get(); }
+  TParseHandler* ParseHandler2() { return m_pParseHandler2.get(); }
+
+protected:
+  // Writes "<Start: name>" when it begins and "<End>" when the operation returns.
+  class CLogScope {
+  public:
+    CLogScope(TLog& log, const char* pszOperation);
+    ~CLogScope();
+
+  private:
+    TLog& m_log;
+  };
+
+  // The family's parse handlers; the factory replaces the driver-marker one or adds a second.
+  void SetParseHandler(std::unique_ptr<TParseHandler> pParseHandler);
+  void SetParseHandler2(std::unique_ptr<TParseHandler> pParseHandler);
+
+  DWORD* m_pPortState;
+  DWORD m_dwBiDirTypeOverride = 0;  // from the printer-language tag of the settings record
+  DWORD m_dwBiDirType = 0xFFFFFFFF;
+  DWORD m_dwPrintMode = 0;  // from the driver-private DEVMODE
+  TPortContext* m_pPortContext;
+  HANDLE m_hMonitorPort = nullptr;
+  HANDLE m_hPort = nullptr;  // the lower port monitor's handle of the port
+  DWORD m_bSkipStartDocPort = 0;
+  DWORD m_dwActivity = ACTIVITY_IDLE;
+  CRITICAL_SECTION m_csHandler;
+  CRITICAL_SECTION* m_pContextLock = nullptr;
+  std::wstring m_strPortName;
+  TPrinterStatus m_PrinterStatus{};
+  DWORD m_dwAnswerTick;
+  DWORD m_dwLastStatusTick = 0;
+  DWORD m_dwStatusRequestMode = 0;   // non-zero: the registry's status settings win
+  DWORD m_dwStatusCheckTimeout = 0;  // seconds
+  DWORD m_dwStatusCheckType = 3;
+  DWORD m_bTimedCheck = 1;  // status checks are spaced by m_dwStatusCheckTimeout
+  DWORD m_dwMaximumLabelsOnPrinter = 0;
+  DWORD m_dwLabelsOnPrinter = 0;
+  DWORD m_bJobOk = 0;
+  DWORD m_bReleaseJob = 0;
+  std::unique_ptr<CSystem> m_pSystem;
+  char m_szJobName[32] = {};
+  std::wstring m_strDocumentName;
+  std::unique_ptr<TJobComponent> m_pJobComponent;
+  HANDLE m_hPrinter = INVALID_HANDLE_VALUE;
+  DWORD m_dwJobId = 0;
+  BYTE m_nSendRetries = 0;
+  TParseHandler* m_pActiveParser = nullptr;
+  BYTE m_bDeleteFailedJob = 0;
+  DWORD m_dwFailedJobTimeout = 10000;  // ms
+  DWORD m_dwFailedJobTimerStart = 0;
+  int m_nSettingsOption = 0;
+  TPortMonitorTable m_PortMonitor{};
+  TStatusRequest m_StatusRequest;
+
+private:
+  std::unique_ptr<TParseHandler> m_pParseHandler;
+  std::unique_ptr<TParseHandler> m_pParseHandler2;
+};
+
+// The base of the families that ask their printer in their own code.
+class TPortHandlerClass : public TPortHandlerClassCommon {
+public:
+  using TPortHandlerClassCommon::TPortHandlerClassCommon;
+  virtual DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
+                                     DWORD dwVersion) = 0;
+  bool QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
+                   CSystem* pSystem, TStatusRequest& request) override;
 };

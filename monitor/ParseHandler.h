@@ -1,0 +1,97 @@
+#pragma once
+// Parse handlers find the byte sequences meant for the monitor in the job data: the driver's
+// in-band markers and the families' embedded commands. Each handler holds a list of hook commands;
+// the job-data scanner asks it where the next one starts and how long a found one is.
+
+#include <windows.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+constexpr DWORD HOOK_PATTERN_SIZE = 1000;
+// The command id FindCommand reports when it found none.
+constexpr DWORD HOOK_COMMAND_NONE = 0xFFFFFFFF;
+
+// One registered command.
+struct THookCommand {
+  DWORD m_nID = 0;  // unique within one parse handler; the driver markers are 1 to 5
+  BYTE m_abPattern[HOOK_PATTERN_SIZE] = {};
+  DWORD m_nPatternLength = 0;
+  DWORD m_nType = 0;  // 3: fixed pattern followed by data up to a terminator (GetDataLength)
+  DWORD m_nFlags = 0;  // how the scanner treats the command's bytes
+  DWORD m_nFunction = 0;  // handed to the embedded-command handler
+  DWORD m_nFunctionParam = 0;
+  DWORD m_bStoreData = 0;  // non-zero: the command's bytes go to the embedded-command handler
+  DWORD m_bMatching = 0;  // scratch of FindCommand: the entry still matches
+};
+
+class TParseHandler {
+public:
+  TParseHandler() = default;
+  virtual ~TParseHandler();
+  TParseHandler(const TParseHandler&) = delete;
+  TParseHandler& operator=(const TParseHandler&) = delete;
+
+  // A family registers its commands here.
+  virtual void RegisterCommands();
+  // How many bytes from the start of the found command make up the command; false while more data
+  // is needed to tell. The caller passes 0 in dwLength. Here: all available bytes.
+  virtual bool GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength);
+  // For a command whose data runs on to a terminator: how many of the available bytes belong to it;
+  // false while the terminator has not come. Here: all available bytes.
+  virtual bool GetDataLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength);
+
+  // Appends an entry. A negative nPatternLength takes pPattern as a zero-terminated text. At most
+  // HOOK_PATTERN_SIZE bytes of the pattern are kept.
+  void AddCommand(DWORD dwId, DWORD dwType, DWORD dwFlags, DWORD dwFunction, DWORD dwFunctionParam,
+                  const void* pPattern, int nPatternLength, DWORD bStoreData);
+  // The first entry with that id, or null.
+  THookCommand* GetCommand(DWORD dwId);
+  void ClearCommands();
+
+  // Whether the byte at dwPosition is some entry's first pattern byte (0 for an empty pattern).
+  bool IsCandidate(const BYTE* pData, DWORD dwLength, DWORD dwPosition) const;
+
+  // Looks for a command at the start of the data. True: the command with id dwCommandId starts there
+  // (its bytes are not consumed). False: the first dwSkip bytes are printer data; a skip of 0 means
+  // a command may start here but more data is needed to tell.
+  bool FindCommand(const BYTE* pData, DWORD dwLength, DWORD& dwCommandId, DWORD& dwSkip);
+
+  // Reads nCount characters at dwOffset as atoi reads them (leading blanks, a sign, digits up to the
+  // first other character). False, and nValue unchanged, for a count outside 0 to 18 or one that
+  // reaches beyond dwDataLength.
+  static bool GetNumberFromBuffer(const BYTE* pData, DWORD dwDataLength, DWORD dwOffset, int nCount,
+                                  int& nValue);
+
+protected:
+  // The short set of the driver markers (ids 1 to 4) that many families register in place of the
+  // full hook set: all function 2 with their id as parameter, so every one reaches the core's
+  // driver-record handling.
+  void RegisterShortDriverMarkers();
+
+  // The length rule of the driver markers as many families' GetCommandLength uses it: ids 1 to 4
+  // need dwMinimumBytes (6 as a rule; 13 for families whose own commands need that much) and are
+  // the 4 marker bytes, the 2 bytes of the 16-bit little-endian payload length and the payload;
+  // every other id is that entry's pattern length.
+  bool GetDriverMarkerLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength,
+                             DWORD dwMinimumBytes);
+
+private:
+  // Position of the first byte at or after dwStart that starts a pattern, or dwLength.
+  DWORD FindNextCandidate(const BYTE* pData, DWORD dwStart, DWORD dwLength) const;
+
+  std::vector<std::unique_ptr<THookCommand>> m_vecCommands;  // in the order of registration
+  int m_nMaxPatternLength = 0;
+  // Which bytes start a pattern, and the distinct ones, so that plain data is skipped in runs.
+  std::array<bool, 256> m_abFirstByte = {};
+  std::vector<BYTE> m_vecFirstBytes;
+};
+
+// The driver markers every port handler looks for: ESC "##" followed by 01 (settings record),
+// 03 (job-information record), 04 (status request with read-back), 05 (dropped), or the digit 0.
+class TParseHandlerHook : public TParseHandler {
+public:
+  void RegisterCommands() override;
+  bool GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength) override;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// A CSystem for unit tests: a clock that moves only when told (or when the code sleeps), one
+// printer with a default DEVMODE and driver registry values, and a lower port that records what it
+// is given.
+
+#include "System.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CFakeSystem : public CSystem {
+public:
+  CFakeSystem() : CSystem(nullptr) {}
+
+  // --- What the test sets up ---
+  DWORD m_dwTick = 1000;
+  bool m_bPrinterOpenable = true;
+  std::vector<BYTE> m_vecDevmode;
+  LONG m_nDocumentPropertiesResult = IDOK;
+  std::map<std::wstring, std::vector<BYTE>> m_mapDriverValues;  // values of the printer's driver key
+  bool m_bDriverKeyExists = true;
+  BOOL m_bStartDocResult = TRUE;
+
+  void SetDriverText(const std::wstring& strName, const std::wstring& strValue) {
+    auto* p = reinterpret_cast<const BYTE*>(strValue.c_str());
+    m_mapDriverValues[strName] = std::vector<BYTE>(p, p + (strValue.size() + 1) * sizeof(wchar_t));
+  }
+  void SetDriverDword(const std::wstring& strName, DWORD dwValue) {
+    auto* p = reinterpret_cast<const BYTE*>(&dwValue);
+    m_mapDriverValues[strName] = std::vector<BYTE>(p, p + sizeof(dwValue));
+  }
+
+  // --- What the code did ---
+  std::vector<DWORD> m_vecSleeps;
+  std::string m_strWritten;
+  std::vector<std::wstring> m_vecOpenedKeys;
+  int m_nOpenPrinters = 0;  // printers opened and not closed
+
+  // --- CSystem ---
+  DWORD GetTickCount() override { return m_dwTick; }
+  void Sleep(DWORD dwMilliseconds) override {
+    m_vecSleeps.push_back(dwMilliseconds);
+    m_dwTick += dwMilliseconds;
+  }
+  BOOL ReadPort(HANDLE, LPBYTE, DWORD, LPDWORD pcbRead) override {
+    *pcbRead = 0;
+    return TRUE;
+  }
+  BOOL WritePort(HANDLE, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbWritten) override {
+    m_strWritten.append(reinterpret_cast<const char*>(pBuffer), cbBuffer);
+    *pcbWritten = cbBuffer;
+    return TRUE;
+  }
+  BOOL EndDocPort(HANDLE hPort) override {
+    CountEndedDocument(hPort, TRUE);
+    return TRUE;
+  }
+  BOOL StartDocPort(HANDLE hPort, LPWSTR, DWORD, DWORD, LPBYTE) override {
+    CountStartedDocument(hPort, m_bStartDocResult);
+    return m_bStartDocResult;
+  }
+  BOOL SetJob(HANDLE, DWORD, DWORD, LPBYTE, DWORD) override { return TRUE; }
+  BOOL GetJob(HANDLE, DWORD, DWORD, LPBYTE, DWORD, LPDWORD) override {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  BOOL OpenPrinter(LPWSTR, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW) override {
+    if (!m_bPrinterOpenable) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    ++m_nOpenPrinters;
+    *phPrinter = reinterpret_cast<HANDLE>(0x7001);
+    return TRUE;
+  }
+  BOOL ClosePrinter(HANDLE) override {
+    --m_nOpenPrinters;
+    return TRUE;
+  }
+  DWORD GetFileSize(HANDLE, LPDWORD) override { return INVALID_FILE_SIZE; }
+  BOOL CloseHandle(HANDLE) override { return TRUE; }
+  HANDLE CreateFile(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) override {
+    return INVALID_HANDLE_VALUE;
+  }
+  BOOL ReadFile(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) override { return FALSE; }
+  LONG DocumentProperties(HWND, HANDLE, LPWSTR, PDEVMODEW pOutput, PDEVMODEW, DWORD dwMode) override {
+    if (dwMode == 0) return static_cast<LONG>(m_vecDevmode.size());
+    std::copy(m_vecDevmode.begin(), m_vecDevmode.end(), reinterpret_cast<BYTE*>(pOutput));
+    return m_nDocumentPropertiesResult;
+  }
+  void GetLocalTime(LPSYSTEMTIME pTime) override { ::GetLocalTime(pTime); }
+  BOOL GetPrinterDriver(HANDLE, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD) override { return FALSE; }
+  LONG RegOpenKey(HANDLE, LPCWSTR pSubKey, REGSAM, PHANDLE phResult) override {
+    m_vecOpenedKeys.push_back(pSubKey);
+    if (!m_bDriverKeyExists) return ERROR_FILE_NOT_FOUND;
+    *phResult = reinterpret_cast<HANDLE>(0x4E1);
+    return ERROR_SUCCESS;
+  }
+  LONG RegCloseKey(HANDLE) override { return ERROR_SUCCESS; }
+  LONG RegQueryValue(HANDLE, LPCWSTR pValueName, PDWORD pdwType, PBYTE pData, PDWORD pcbData) override {
+    auto value = m_mapDriverValues.find(pValueName);
+    if (value == m_mapDriverValues.end()) return ERROR_FILE_NOT_FOUND;
+    if (pdwType) *pdwType = REG_BINARY;
+    DWORD cbAvailable = *pcbData;
+    *pcbData = static_cast<DWORD>(value->second.size());
+    if (!pData) return ERROR_SUCCESS;
+    if (cbAvailable < value->second.size()) return ERROR_MORE_DATA;
+    std::copy(value->second.begin(), value->second.end(), pData);
+    return ERROR_SUCCESS;
+  }
+  LONG RegCreateKey(HANDLE, LPCWSTR, DWORD, REGSAM, PSECURITY_ATTRIBUTES, PHANDLE, PDWORD) override {
+    return ERROR_ACCESS_DENIED;
+  }
+  LONG RegSetValue(HANDLE, LPCWSTR, DWORD, const BYTE*, DWORD) override { return ERROR_ACCESS_DENIED; }
+};

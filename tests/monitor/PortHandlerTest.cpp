@@ -1,0 +1,143 @@
+// The port handler tree: the factory's choice of class, the handler table of a port, and what the
+// common base does by itself.
+
+#include "HandlerFactory.h"
+#include "PortContext.h"
+#include "TVornPrinterHandlerClass.h"
+
+#include "DriverDevmode.h"
+#include "FakeSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A port record as pfnOpenPortEx leaves it, for handlers built without the DLL.
+struct TTestPortContext : TPortContext {
+  TTestPortContext() : TPortContext{} {
+    m_dwTag = PORT_CONTEXT_TAG;
+    m_nCurrentHandler = -1;
+    InitializeCriticalSection(&m_csContext);
+  }
+  ~TTestPortContext() {
+    for (DWORD i = 0; i < m_dwHandlerCount; ++i) delete m_apHandlers[i];
+    DeleteCriticalSection(&m_csContext);
+  }
+};
+
+// A handler of the given language id over a fake seam, opened as GetPortHandler opens it.
+struct TTestHandler {
+  TTestPortContext context;
+  CFakeSystem* pSystem = new CFakeSystem;
+  std::unique_ptr<TPortHandlerClassCommon> pHandler;
+
+  explicit TTestHandler(DWORD dwBiDirType, LPCWSTR pPortName = L"USB001") {
+    pHandler.reset(CreatePortHandler(&context, dwBiDirType, pSystem));
+    pHandler->OpenPort(pPortName, L"Label Printer", &context.m_PortMonitor, 0, nullptr, &context.m_csContext,
+                       nullptr);
+  }
+};
+
+TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
+  TTestPortContext context;
+  for (DWORD dwId : {0u, 13u, 37u, 56u, 58u, 63u, 79u, 81u, 99u, 100u, 101u, 5000u}) {
+    std::unique_ptr<TPortHandlerClassCommon> pHandler(CreatePortHandler(&context, dwId, new CFakeSystem));
+    ASSERT_NE(nullptr, pHandler) << dwId;
+    if (dwId == 58)
+      EXPECT_NE(nullptr, dynamic_cast<TOpenDatePrinterHandlerClass*>(pHandler.get()));
+    else
+      EXPECT_NE(nullptr, dynamic_cast<TVornPrinterHandlerClass*>(pHandler.get())) << dwId;
+  }
+}
+
+TEST(HandlerFactory, APortHoldsOneHandlerForEachOf128Languages) {
+  TTestPortContext context;
+  std::vector<TPortHandlerClassCommon*> vecHandlers;
+  for (DWORD dwId = 1000; dwId < 1128; ++dwId) vecHandlers.push_back(GetPortHandler(&context, dwId, false));
+  EXPECT_EQ(nullptr, GetPortHandler(&context, 1128, true));
+  EXPECT_EQ(128u, context.m_dwHandlerCount);
+  EXPECT_EQ(-1, context.m_nCurrentHandler);
+  for (DWORD dwId = 1000; dwId < 1128; ++dwId) {
+    EXPECT_EQ(vecHandlers[dwId - 1000], GetPortHandler(&context, dwId, true));
+    EXPECT_EQ(static_cast<SHORT>(dwId - 1000), context.m_nCurrentHandler);
+  }
+  EXPECT_EQ(vecHandlers.back(), GetPortHandler(&context, CURRENT_HANDLER_ID, false));
+}
+
+TEST(PortHandler, OpenPortStartsWithoutStatusAndWithoutLanguage) {
+  TTestHandler test(13);
+  EXPECT_EQ(838u, test.pHandler->PrinterStatus().cbSize);
+  EXPECT_EQ(-6, test.pHandler->PrinterStatus().nStatusCode);
+  EXPECT_EQ(0xFFFFFFFFu, test.pHandler->GetId());
+  EXPECT_EQ(static_cast<DWORD>(IDLE), test.pHandler->GetState());
+  EXPECT_STREQ(L"Label Printer", test.pHandler->GetPrinterName());
+  test.pHandler->SetId(13);
+  EXPECT_EQ(13u, test.pHandler->GetId());
+}
+
+TEST(PortHandler, PortTypeFollowsTheFirstThreeCharactersCaseSensitively) {
+  struct {
+    const wchar_t* pszPort;
+    EPortType eType;
+  } cases[] = {{L"COM1:", PORT_TYPE_COM}, {L"LPT1:", PORT_TYPE_LPT}, {L"USB001", PORT_TYPE_USB},
+               {L"usb001", PORT_TYPE_OTHER}, {L"LAN_10.0.0.1", PORT_TYPE_LAN}, {L"IP_10.0.0.1", PORT_TYPE_IP},
+               {L"FILE:", PORT_TYPE_OTHER}, {L"US", PORT_TYPE_OTHER}, {nullptr, PORT_TYPE_OTHER}};
+  TTestHandler test(0);
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.eType, GetPortType(c.pszPort)) << (c.pszPort ? c.pszPort : L"null");
+    EXPECT_EQ(c.eType <= PORT_TYPE_LAN ? 1u : 0u, test.pHandler->IsBiDirPort(c.pszPort, 0));
+  }
+}
+
+const wchar_t* const INFO_DELETE_ONLY =
+    L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler></PrinterData>";
+const wchar_t* const INFO_DELETE_AFTER_5S =
+    L"<?xml version=\"1.0\"?><PrinterData><Other>7</Other><PI_FailedJobTimeout>5</PI_FailedJobTimeout>"
+    L"<PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler></PrinterData>";
+
+TEST(PortHandler, FailedJobTimerFollowsTheInfoSettings) {
+  TTestHandler immediate(0);
+  immediate.pSystem->SetDriverText(L"Info", INFO_DELETE_ONLY);
+  immediate.pHandler->ReadInfoXmlJobSettings(L"Label Printer");
+  immediate.pHandler->StartFailedJobTimer(7);
+  EXPECT_FALSE(immediate.pHandler->FailedJobTimeoutExpired(7));
+  immediate.pSystem->m_dwTick += 1;
+  EXPECT_TRUE(immediate.pHandler->FailedJobTimeoutExpired(7));
+  EXPECT_FALSE(immediate.pHandler->FailedJobTimeoutExpired(0));  // no real job
+  EXPECT_EQ(L"System\\CurrentControlSet\\Control\\Print\\Printers\\Label Printer\\PrinterDriverData",
+            immediate.pSystem->m_vecOpenedKeys.at(0));
+
+  TTestHandler later(0);
+  later.pSystem->SetDriverText(L"Info", INFO_DELETE_AFTER_5S);
+  later.pHandler->ReadInfoXmlJobSettings(L"Label Printer");
+  later.pHandler->StartFailedJobTimer(7);
+  later.pSystem->m_dwTick += 5000;
+  EXPECT_FALSE(later.pHandler->FailedJobTimeoutExpired(7));
+  later.pHandler->StartFailedJobTimer(7);  // a running timer keeps its start
+  later.pSystem->m_dwTick += 1;
+  EXPECT_TRUE(later.pHandler->FailedJobTimeoutExpired(7));
+  later.pHandler->ResetFailedJobTimer(7);
+  EXPECT_FALSE(later.pHandler->IsFailedJobTimerRunning(7));
+}
+
+TEST(PortHandler, FailedJobTimerFallsBackToTheDevmodeAndIsOffWithoutSettings) {
+  TTestHandler fromDevmode(0);
+  fromDevmode.pSystem->m_vecDevmode = CDriverDevmode(200).LayoutA(13, 0, 2, 1).Bytes();
+  fromDevmode.pSystem->m_bDriverKeyExists = false;
+  fromDevmode.pHandler->ReadInfoXmlJobSettings(L"Label Printer");
+  fromDevmode.pHandler->StartFailedJobTimer(7);
+  fromDevmode.pSystem->m_dwTick += 2001;
+  EXPECT_TRUE(fromDevmode.pHandler->FailedJobTimeoutExpired(7));
+
+  TTestHandler none(0);
+  none.pSystem->SetDriverText(L"Info", L"not xml at all");
+  none.pHandler->ReadInfoXmlJobSettings(L"Label Printer");
+  none.pHandler->StartFailedJobTimer(7);
+  none.pSystem->m_dwTick += 100000;
+  EXPECT_FALSE(none.pHandler->IsFailedJobTimerRunning(7));
+  EXPECT_FALSE(none.pHandler->FailedJobTimeoutExpired(7));
+}
+
+}  // namespace
