@@ -1,5 +1,6 @@
 #include "BiDirType.h"
 
+#include "ByteView.h"
 #include "System.h"
 
 #include <cstdint>
@@ -52,29 +53,6 @@ EBiDirType GetBiDirTypeFromTag(const BYTE (&abTag)[8]) {
 
 namespace {
 
-// Bounded little-endian reads of the DEVMODE: an offset outside the buffer yields nothing.
-class CDevmodeView {
-public:
-  CDevmodeView(const BYTE* pData, size_t cbData) : m_pData(pData), m_cbData(cbData) {}
-
-  bool Covers(int64_t nOffset, size_t cbLength) const {
-    return nOffset >= 0 && static_cast<uint64_t>(nOffset) + cbLength <= m_cbData;
-  }
-  template <class T>
-  bool Read(int64_t nOffset, T& value) const {
-    if (!Covers(nOffset, sizeof(T))) return false;
-    memcpy(&value, m_pData + nOffset, sizeof(T));
-    return true;
-  }
-  bool Equals(int64_t nOffset, const char* pText, size_t cbText) const {
-    return Covers(nOffset, cbText) && memcmp(m_pData + nOffset, pText, cbText) == 0;
-  }
-
-private:
-  const BYTE* m_pData;
-  size_t m_cbData;
-};
-
 // The driver's private part ends with one of these 9-byte marks.
 const char* const g_apszDriverTags[] = {"VORNLbl64", "VORNGDI  ", "VORNZDNZP"};
 constexpr size_t DRIVER_TAG_LENGTH = 9;
@@ -84,9 +62,9 @@ constexpr WORD MIN_DRIVER_EXTRA = 15;
 
 TDevmodeSettings ParseDevmodeSettings(const BYTE* pDevmode, size_t cbDevmode) {
   TDevmodeSettings settings;
-  CDevmodeView view(pDevmode, cbDevmode);
+  CByteView view(pDevmode, cbDevmode);
   WORD wSize = 0, wDriverExtra = 0;
-  if (!view.Read(offsetof(DEVMODEW, dmSize), wSize) || !view.Read(offsetof(DEVMODEW, dmDriverExtra), wDriverExtra))
+  if (!view.TryRead(offsetof(DEVMODEW, dmSize), wSize) || !view.TryRead(offsetof(DEVMODEW, dmDriverExtra), wDriverExtra))
     return settings;
   const int64_t nEnd = int64_t(wSize) + wDriverExtra;
   if (wDriverExtra < MIN_DRIVER_EXTRA || !view.Covers(0, nEnd)) return settings;
@@ -98,8 +76,8 @@ TDevmodeSettings ParseDevmodeSettings(const BYTE* pDevmode, size_t cbDevmode) {
   if (view.Equals(int64_t(wSize) + 4, "Vorn", 4)) {
     // Layout A: fixed places counted back from the end of the private part.
     TDevmodeSettings layoutA = settings;
-    if (view.Read(nEnd - 65, layoutA.dwBiDirType) && view.Read(nEnd - 69, layoutA.dwPrintMode) &&
-        view.Read(nEnd - 77, layoutA.dwFailedJobTimeout) && view.Read(nEnd - 81, layoutA.dwDeleteFailedJob)) {
+    if (view.TryRead(nEnd - 65, layoutA.dwBiDirType) && view.TryRead(nEnd - 69, layoutA.dwPrintMode) &&
+        view.TryRead(nEnd - 77, layoutA.dwFailedJobTimeout) && view.TryRead(nEnd - 81, layoutA.dwDeleteFailedJob)) {
       layoutA.bFound = 1;
       return layoutA;
     }
@@ -107,10 +85,10 @@ TDevmodeSettings ParseDevmodeSettings(const BYTE* pDevmode, size_t cbDevmode) {
   }
   // Layout B: the id's place depends on four size words of the driver's own record.
   int16_t a = 0, b = 0, c = 0, d = 0;
-  if (!view.Read(nEnd - 57, a) || !view.Read(nEnd - 59, b) || !view.Read(nEnd - 61, c) || !view.Read(nEnd - 55, d))
+  if (!view.TryRead(nEnd - 57, a) || !view.TryRead(nEnd - 59, b) || !view.TryRead(nEnd - 61, c) || !view.TryRead(nEnd - 55, d))
     return settings;
   const int64_t nIdOffset = nEnd + 603 - 4 * int64_t(c) - int64_t(a) * b - d;
-  if (view.Read(nIdOffset, settings.dwBiDirType)) settings.bFound = 1;
+  if (view.TryRead(nIdOffset, settings.dwBiDirType)) settings.bFound = 1;
   return settings;
 }
 

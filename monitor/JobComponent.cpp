@@ -1,5 +1,6 @@
 #include "JobComponent.h"
 
+#include "ByteView.h"
 #include "Log.h"
 
 #include <algorithm>
@@ -23,33 +24,6 @@ constexpr DWORD SETTINGS_WITH_CLIENT_TEXTS = 599;
 // A folder offset beyond this leaves job tracking off.
 constexpr WORD MAX_FOLDER_OFFSET = 260;
 
-// Bounded reads of the settings record: what its length does not cover reads as zero or empty.
-class CSettingsView {
-public:
-  CSettingsView(const BYTE* pData, DWORD cbData) : m_pData(pData), m_cbData(pData ? cbData : 0) {}
-
-  template <class T>
-  T Read(size_t nOffset) const {
-    T value{};
-    if (nOffset + sizeof(T) <= m_cbData) memcpy(&value, m_pData + nOffset, sizeof(T));
-    return value;
-  }
-  // Copies the zero-terminated text at the offset; it always ends zero-terminated in the target.
-  template <size_t N>
-  void CopyText(size_t nOffset, char (&szTarget)[N]) const {
-    memset(szTarget, 0, N);
-    if (nOffset >= m_cbData) return;
-    size_t cbAvailable = std::min(N - 1, m_cbData - nOffset);
-    const BYTE* pText = m_pData + nOffset;
-    size_t cbText = std::find(pText, pText + cbAvailable, 0) - pText;
-    memcpy(szTarget, pText, cbText);
-  }
-
-private:
-  const BYTE* m_pData;
-  size_t m_cbData;
-};
-
 }  // namespace
 
 TJobComponent::TJobComponent() : m_pRecord(std::make_unique<TJobStatusRecord>()) {}
@@ -69,7 +43,7 @@ DWORD TJobComponent::SetData(const BYTE* pData, DWORD cbData) {
 
 bool TJobComponent::Init(const BYTE* pSettings, DWORD cbSettings, LPCWSTR pPrinterName) {
   m_bActive = 0;
-  CSettingsView settings(pSettings, cbSettings);
+  CByteView settings(pSettings, cbSettings);
   // Read unsigned: a negative offset would point before the text.
   WORD wFolderOffset = settings.Read<WORD>(SETTINGS_FOLDER_OFFSET);
   if (wFolderOffset > MAX_FOLDER_OFFSET) return false;

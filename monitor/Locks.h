@@ -4,15 +4,29 @@
 
 #include <windows.h>
 
+// Holds a critical section from construction to destruction; Leave and Enter let a long
+// operation give it up for a while.
 class CCriticalSectionLock {
 public:
-  explicit CCriticalSectionLock(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-  ~CCriticalSectionLock() { LeaveCriticalSection(&m_cs); }
+  explicit CCriticalSectionLock(CRITICAL_SECTION& cs) : m_cs(cs) { Enter(); }
+  ~CCriticalSectionLock() {
+    if (m_bHeld) LeaveCriticalSection(&m_cs);
+  }
   CCriticalSectionLock(const CCriticalSectionLock&) = delete;
   CCriticalSectionLock& operator=(const CCriticalSectionLock&) = delete;
 
+  void Enter() {
+    EnterCriticalSection(&m_cs);
+    m_bHeld = true;
+  }
+  void Leave() {
+    m_bHeld = false;
+    LeaveCriticalSection(&m_cs);
+  }
+
 private:
   CRITICAL_SECTION& m_cs;
+  bool m_bHeld = false;
 };
 
 // The one global lock of the monitor (port opening, job start and end). It is created on first use

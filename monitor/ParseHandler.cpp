@@ -2,11 +2,70 @@
 
 #include "Exception.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+
+namespace {
+
+// The candidate search passes over 128-byte runs of job data that hold none of the first bytes and
+// stops at the first run that holds one (or where fewer than 128 bytes are left). Job data runs to
+// megabytes with few candidates, so this loop sets the scanner's speed: AVX2 where the processor
+// has it, SSE2 (which every x64 processor has) otherwise.
+// Vector compares serve up to this many distinct first bytes; beyond that the table lookup does.
+constexpr size_t MAX_VECTOR_FIRST_BYTES = 16;
+
+__attribute__((target("avx2"))) DWORD SkipRunsAvx2(const BYTE* pData, DWORD i, DWORD dwLength,
+                                                   const std::vector<BYTE>& vecFirstBytes) {
+  __m256i aFirstBytes[MAX_VECTOR_FIRST_BYTES];
+  const size_t nFirstBytes = vecFirstBytes.size();
+  for (size_t k = 0; k < nFirstBytes; ++k) aFirstBytes[k] = _mm256_set1_epi8(static_cast<char>(vecFirstBytes[k]));
+  for (; dwLength - i >= 128; i += 128) {
+    __m256i any = _mm256_setzero_si256();
+    for (DWORD dwAt = i; dwAt < i + 128; dwAt += 32) {
+      __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pData + dwAt));
+      for (size_t k = 0; k < nFirstBytes; ++k) any = _mm256_or_si256(any, _mm256_cmpeq_epi8(block, aFirstBytes[k]));
+    }
+    if (_mm256_movemask_epi8(any) != 0) break;
+  }
+  return i;
+}
+
+// The SSE2 form: the lanes of a 16-byte block that hold one of the first bytes.
+class CSse2Matcher {
+public:
+  explicit CSse2Matcher(const std::vector<BYTE>& vecFirstBytes) : m_nFirstBytes(vecFirstBytes.size()) {
+    for (size_t k = 0; k < m_nFirstBytes; ++k) m_aFirstBytes[k] = _mm_set1_epi8(static_cast<char>(vecFirstBytes[k]));
+  }
+  __m128i Hits(const BYTE* pBlock) const {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock));
+    __m128i hits = _mm_cmpeq_epi8(block, m_aFirstBytes[0]);
+    for (size_t k = 1; k < m_nFirstBytes; ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, m_aFirstBytes[k]));
+    return hits;
+  }
+  DWORD SkipRuns(const BYTE* pData, DWORD i, DWORD dwLength) const {
+    for (; dwLength - i >= 128; i += 128) {
+      const BYTE* p = pData + i;
+      __m128i any0 = _mm_or_si128(_mm_or_si128(Hits(p), Hits(p + 16)), _mm_or_si128(Hits(p + 32), Hits(p + 48)));
+      __m128i any1 = _mm_or_si128(_mm_or_si128(Hits(p + 64), Hits(p + 80)), _mm_or_si128(Hits(p + 96), Hits(p + 112)));
+      if (_mm_movemask_epi8(_mm_or_si128(any0, any1)) != 0) break;
+    }
+    return i;
+  }
+
+private:
+  __m128i m_aFirstBytes[MAX_VECTOR_FIRST_BYTES];
+  size_t m_nFirstBytes;
+};
+
+const bool g_bHasAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+
+}  // namespace
 
 TParseHandler::~TParseHandler() { ClearCommands(); }
 
@@ -68,19 +127,15 @@ bool TParseHandler::IsCandidate(const BYTE* pData, DWORD dwLength, DWORD dwPosit
 
 DWORD TParseHandler::FindNextCandidate(const BYTE* pData, DWORD dwStart, DWORD dwLength) const {
   if (m_vecFirstBytes.empty() || dwStart >= dwLength) return dwLength;
-  // Job data runs to megabytes and holds few candidates: compare 16 bytes at a time with every
-  // distinct first byte. A byte loop (or the C library's memchr) would cap the throughput.
-  __m128i aFirstBytes[256];
-  const size_t nFirstBytes = m_vecFirstBytes.size();
-  for (size_t k = 0; k < nFirstBytes; ++k) aFirstBytes[k] = _mm_set1_epi8(static_cast<char>(m_vecFirstBytes[k]));
-
   DWORD i = dwStart;
-  for (; dwLength - i >= sizeof(__m128i); i += sizeof(__m128i)) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + i));
-    __m128i hits = _mm_cmpeq_epi8(block, aFirstBytes[0]);
-    for (size_t k = 1; k < nFirstBytes; ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, aFirstBytes[k]));
-    unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-    if (nMask != 0) return i + static_cast<DWORD>(__builtin_ctz(nMask));
+  if (m_vecFirstBytes.size() <= MAX_VECTOR_FIRST_BYTES) {
+    const CSse2Matcher sse2(m_vecFirstBytes);
+    i = g_bHasAvx2 ? SkipRunsAvx2(pData, i, dwLength, m_vecFirstBytes) : sse2.SkipRuns(pData, i, dwLength);
+    // The run that holds a candidate, or the rest: 16 bytes at a time, then byte by byte.
+    for (; dwLength - i >= sizeof(__m128i); i += sizeof(__m128i)) {
+      unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(sse2.Hits(pData + i)));
+      if (nMask != 0) return i + static_cast<DWORD>(__builtin_ctz(nMask));
+    }
   }
   for (; i < dwLength; ++i)
     if (m_abFirstByte[pData[i]]) return i;

@@ -1,25 +1,590 @@
-// A print job through the handler: start, job data, end.
+// A print job through the handler: opening it on the lower port monitor, sending its data, and
+// closing it with the end-of-job status and the spooler job's marks.
 
 #include "TPortHandlerClass.h"
 
-BOOL TPortHandlerClassCommon::StartDocument(LPWSTR, DWORD, DWORD, LPBYTE) {
-  SetLastError(ERROR_NOT_SUPPORTED);
+#include "InfoSettings.h"
+#include "JobComponent.h"
+#include "Locks.h"
+#include "ParseHandler.h"
+#include "PortContext.h"
+#include "SharedMemory.h"
+#include "System.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD SEND_RETRY_LIMIT = 10;
+constexpr DWORD EMPTY_WRITE_LIMIT = 10;
+constexpr DWORD SEND_PAUSE_MS = 10;
+constexpr DWORD PACKET_WRITER_BUFFER_SIZE = 524288;
+constexpr DWORD PROGRESS_PIECE_SIZE = 16384;
+constexpr DWORD START_RETRY_LIMIT_MS = 70000;
+constexpr DWORD LAN_DRAIN_BUFFER_SIZE = 1280;
+// SetJob's release command (JOB_CONTROL_RELEASE_JOB), which older SDK headers lack.
+constexpr DWORD JOB_CONTROL_RELEASE_JOB = 9;
+
+// The lower port's time-outs for a job, by port type, when the family names none. An "IP_" port
+// is a network port like a "LAN" one and gets its values.
+COMMTIMEOUTS DefaultJobTimeouts(EPortType eType) {
+  switch (eType) {
+    case PORT_TYPE_COM:
+    case PORT_TYPE_LPT: return {0xFFFFFFFF, 100, 100, 100, 100};
+    case PORT_TYPE_USB: return {1, 1, 5, 5, 2};
+    case PORT_TYPE_LAN:
+    case PORT_TYPE_IP: return {1500, 1500, 3000, 1500, 1500};
+    default: return {0xFFFFFFFF, 1000, 1000, 1000, 1000};
+  }
+}
+
+// The language ids whose printers answer on a LAN port with input that must be drained before the
+// document ends.
+bool DrainsInputAtJobEnd(DWORD dwBiDirType) {
+  switch (dwBiDirType) {
+    case 1: case 2: case 7: case 12: case 16: case 23: case 24: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TPortHandlerClassCommon::EnablePacketWriter() {
+  m_PacketWriter.bEnabled = 1;
+  m_PacketWriter.pBuffer = std::make_unique<BYTE[]>(PACKET_WRITER_BUFFER_SIZE);
+  m_PacketWriter.dwUsed = 0;
+}
+
+void TPortHandlerClassCommon::ReadTestMode() {
+  m_dwTestMode = 0;
+  HKEY hKey = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\Dastrel\\VornDrivers", 0, KEY_READ, &hKey) == ERROR_SUCCESS) {
+    BYTE abValue[64] = {};
+    DWORD cbValue = sizeof(abValue);
+    if (RegQueryValueExW(hKey, L"TestMode", nullptr, nullptr, abValue, &cbValue) == ERROR_SUCCESS && cbValue > 0)
+      m_dwTestMode = abValue[0];
+    RegCloseKey(hKey);
+  }
+  if (m_dwTestMode == 1)
+    m_pSystem->m_dwFlags |= 1;
+  else
+    m_pSystem->m_dwFlags &= ~1u;
+}
+
+TPrinterStatus TPortHandlerClassCommon::NewJobStatusBlock() {
+  TPrinterStatus status{};
+  status.cbSize = PRINTER_STATUS_SIZE;
+  memcpy(status.szJobName, m_szJobName, sizeof(status.szJobName) - 1);
+  const wchar_t* pName = GetPrinterName();
+  WideCharToMultiByte(CP_ACP, 0, pName, -1, status.szPrinterName, sizeof(status.szPrinterName) - 1, nullptr, nullptr);
+  lstrcpynW(status.wszPrinterName, pName, ARRAYSIZE(status.wszPrinterName));
+  status.dwJobCounter = m_dwJobRecordCount;
+  return status;
+}
+
+void TPortHandlerClassCommon::Publish(const TPrinterStatus& status) {
+  if (m_pSharedMemory && (m_pSharedMemory->IsOpened() || m_pSharedMemory->Reopen())) m_pSharedMemory->Publish(status);
+}
+
+void TPortHandlerClassCommon::StoreJobStatus(WORD wState, WORD wKind) {
+  SHORT anValues[JOB_STATUS_VALUE_COUNT];
+  for (size_t i = 0; i < JOB_STATUS_VALUE_COUNT; ++i)
+    anValues[i] = i < PRINTER_STATUS_NATIVE_CODES ? m_PrinterStatus.anNativeCodes[i]
+                                                  : static_cast<SHORT>(m_PrinterStatus.awLevels[i - PRINTER_STATUS_NATIVE_CODES]);
+  m_pJobComponent->StoreJobStatus(m_dwJobNumber, wState, wKind, m_PrinterStatus.nStatusCode, anValues);
+}
+
+BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+  m_dwJobBytesSent = 0;
+  ReadTestMode();
+  CLogScope scope(*this, "StartDocument");
+
+  m_dwLabelsOnPrinter = 0;
+  {
+    CPrinterDriverDataKey key(*m_pSystem, pPrinterName);
+    if (key.IsOpen()) {
+      Log("Reading registry OK");
+      m_dwStatusRequestMode = key.ReadDword(L"StatusRequestMode").value_or(0);
+      if (m_dwStatusRequestMode != 0) {
+        m_dwStatusCheckType = key.ReadDword(L"StatusDelayMode").value_or(0);
+        m_dwStatusCheckTimeout = key.ReadDword(L"MinimumTimeBetweenStatusRequests").value_or(0);
+        m_dwMaximumLabelsOnPrinter = key.ReadDword(L"MaximumLabelsOnPrinter").value_or(0);
+        LogValue("TimeBetweenRequests", m_dwStatusCheckTimeout);
+        LogValue("MaximumLabelsOnPrinter", m_dwMaximumLabelsOnPrinter);
+      }
+    } else {
+      Log("Reading registry ERROR");
+    }
+  }
+  ReadInfoXmlJobSettings(pPrinterName);
+  if (m_PacketWriter.bEnabled) {
+    m_PacketWriter.dwPacketSize = std::clamp<DWORD>(GetPacketSizeLimit(), 1, PACKET_WRITER_BUFFER_SIZE);
+    m_PacketWriter.dwUsed = 0;
+  }
+  m_bNoEndStatus = 0;
+
+  CCriticalSectionLock handlerLock(m_csHandler);
+  CCriticalSectionLock monitorLock(GetMonitorLock());
+  GetMaxPacketSize(&m_dwMaxPacketSize);
+  m_nSendRetries = 0;
+  OnStartDocument();
+  ResetScanner();
+  m_bJobOk = 1;
+  if ((dwLevel == 1 || dwLevel == 2) && pDocInfo) {
+    LPCWSTR pDocName = reinterpret_cast<DOC_INFO_1W*>(pDocInfo)->pDocName;
+    m_strDocumentName = pDocName ? pDocName : L"";
+    memset(m_szJobName, 0, sizeof(m_szJobName));
+    WideCharToMultiByte(CP_ACP, 0, m_strDocumentName.c_str(), -1, m_szJobName, sizeof(m_szJobName) - 1, nullptr,
+                        nullptr);
+  }
+
+  // A port that another job is opening, or that a status query holds beyond about a second, is busy.
+  auto Busy = [&](const std::string& strReason) {
+    SetLastError(ERROR_BUSY);
+    monitorLock.Leave();
+    handlerLock.Leave();
+    Log(strReason.c_str());
+    StartFailedJobTimer(dwJobId);
+    return FALSE;
+  };
+  const std::string strTimeout = std::to_string(m_dwFailedJobTimeout / 1000);
+  if (GetState() == INITDOC) {
+    return Busy(FailedJobTimeoutExpired(dwJobId)
+                    ? "Job deleted due to " + strTimeout + " seconds of inactivity in the spooler [JobRemoval]"
+                    : "Port is currently busy - INITDOC");
+  }
+  if (GetState() == GETSTATUS) {
+    bool bIdle = false;
+    for (int nSleeps = 1; nSleeps <= 102; ++nSleeps) {
+      m_pSystem->Sleep(10);
+      if (GetState() == IDLE) {
+        bIdle = nSleeps <= 100;
+        break;
+      }
+    }
+    if (!bIdle) return Busy("Port is currently busy - GETSTATUS");
+  }
+  SetState(INITDOC);
+  if (GetPrinterName() != std::wstring(pPrinterName ? pPrinterName : L"")) SetPrinterName(pPrinterName);
+
+  HANDLE hPrinter = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!m_pSystem->OpenPrinter(pPrinterName, &hPrinter, &defaults)) {
+    SetState(IDLE);
+    return Busy("Cannot open printer");
+  }
+  m_hPrinter = hPrinter;
+  m_pPortContext->m_hJobPrinter = hPrinter;
+  if (FailedJobTimeoutExpired(dwJobId)) {
+    // The job is taken without a document; EndDocument deletes it.
+    m_dwJobId = dwJobId;
+    SetState(IDLE);
+    Busy("Clearing job after " + strTimeout + " seconds");
+    return TRUE;
+  }
+
+  monitorLock.Leave();
+  SetId(GetLanguageIdFromDevmode());
+  bool bStarted = true;
+  if (!m_bSkipStartDocPort) {
+    LPBYTE pLowerDocInfo = pDocInfo;
+    std::wstring strOptions = GetPortOptions();
+    if (!strOptions.empty() && (dwLevel == 1 || dwLevel == 2) && pDocInfo) {
+      m_DocInfo2 = {};
+      memcpy(&m_DocInfo2, pDocInfo, dwLevel == 2 ? sizeof(DOC_INFO_2W) : sizeof(DOC_INFO_1W));
+      m_strOptionDocName = m_strDocumentName + strOptions;
+      m_DocInfo2.pDocName = m_strOptionDocName.data();
+      pLowerDocInfo = reinterpret_cast<LPBYTE>(&m_DocInfo2);
+    }
+    if (!UseStartDocPortRetry()) {
+      bStarted = m_pSystem->StartDocPort(m_hPort, pPrinterName, dwJobId, dwLevel, pLowerDocInfo);
+      if (bStarted) {
+        ++m_pPortContext->m_dwOpenDocuments;
+        ResetFailedJobTimer(dwJobId);
+      } else {
+        m_dwJobId = dwJobId;
+        SetJobStatusText(L"Error - No connection");
+        StartFailedJobTimer(dwJobId);
+      }
+    } else {
+      // Some port monitors answer "busy" while the printer is still connecting: ask again each
+      // second for up to 70 s.
+      const DWORD dwFirstTick = m_pSystem->GetTickCount();
+      for (;;) {
+        SetLastError(0);
+        BOOL bResult = m_pSystem->StartDocPort(m_hPort, pPrinterName, dwJobId, dwLevel, pLowerDocInfo);
+        DWORD dwError = GetLastError();
+        if (dwError == 0) {
+          ++m_pPortContext->m_dwOpenDocuments;
+        } else {
+          LogValue("StartdocPort Failed", dwError);
+          m_pSystem->Sleep(1000);
+        }
+        if (bResult && dwError == ERROR_BUSY && m_pSystem->GetTickCount() - dwFirstTick < START_RETRY_LIMIT_MS)
+          continue;
+        bStarted = bResult && dwError == 0;
+        break;
+      }
+    }
+  }
+
+  monitorLock.Enter();
+  m_dwJobNumber = m_dwJobRecordCount = m_dwLabelTotal = m_dwLastLabelCount = 0;
+  if (bStarted) {
+    m_dwJobId = dwJobId;
+    if (m_PortMonitor.pfnSetPortTimeOuts) {
+      const EPortType eType = GetPortType(m_strPortName.c_str());
+      COMMTIMEOUTS timeouts{};
+      if (!GetPortTimeouts(eType, timeouts)) timeouts = DefaultJobTimeouts(eType);
+      m_PortMonitor.pfnSetPortTimeOuts(m_hPort, &timeouts, 0);
+    }
+    SetState(INDOC);
+    return TRUE;
+  }
+  SetState(IDLE);
+  m_pSystem->ClosePrinter(m_hPrinter);
+  m_hPrinter = INVALID_HANDLE_VALUE;
+  monitorLock.Leave();
+  handlerLock.Leave();
+  Log("Cannot open port - StartDocPort failed");
+  LogValue("result", 0);
+  StartFailedJobTimer(dwJobId);
   return FALSE;
+}
+
+DWORD TPortHandlerClassCommon::SendJobData(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwBlockSize) {
+  *pcbWritten = 0;
+  if (m_dwActivity == ACTIVITY_PRINTER_ERROR) {
+    SetLastError(ERROR_WRITE_FAULT);
+    StartFailedJobTimer(m_dwJobId);
+    return 0;
+  }
+  // A family with a block size gets whole blocks only; the rest waits for the next data.
+  std::vector<BYTE> vecBlocks;
+  LPBYTE pSend = pData;
+  DWORD cbSend = cbData;
+  if (dwBlockSize != 0) {
+    vecBlocks = std::move(m_vecSendCarry);
+    vecBlocks.insert(vecBlocks.end(), pData, pData + cbData);
+    cbSend = static_cast<DWORD>(vecBlocks.size() / dwBlockSize * dwBlockSize);
+    m_vecSendCarry.assign(vecBlocks.begin() + cbSend, vecBlocks.end());
+    pSend = vecBlocks.data();
+  }
+
+  DWORD cbExtra = 0;
+  LPBYTE pPrepared = PrepareDataToSend(pSend, &cbExtra);
+  const DWORD cbPrepared = cbSend + cbExtra;
+  DWORD cbWritten = 0;
+  const bool bSent = SendToPrinter(pPrepared, cbPrepared, &cbWritten, EMPTY_WRITE_LIMIT, SEND_PAUSE_MS, nullptr);
+  OnDataSent(cbWritten);
+  AppendStreamData(pPrepared, cbWritten);
+  if (cbWritten != 0) LogValue("Bytes received by printer", cbWritten);
+
+  DWORD dwResult = 1;
+  if (bSent) {
+    StoreJobStatus(cbWritten == cbPrepared ? JOB_SENT : JOB_SENT_IN_PART);
+    ResetFailedJobTimer(m_dwJobId);
+  } else {
+    StoreJobStatus(JOB_FAILED);
+    StartFailedJobTimer(m_dwJobId);
+    // A failed write is reported as success up to ten times in a row, so the spooler offers the
+    // data again instead of failing the job at the first hiccup of the port.
+    dwResult = 0;
+    if (RetryFailedSend()) {
+      if (m_nSendRetries < SEND_RETRY_LIMIT) {
+        ++m_nSendRetries;
+        dwResult = 1;
+      } else {
+        m_nSendRetries = 0;
+      }
+    }
+  }
+
+  m_dwJobBytesSent += cbWritten;
+  if (m_pSystem->m_dwFlags & 1) {
+    if (m_pSystem->GetOpenDocumentCount(m_hPort) > 1) m_pSystem->m_dwFlags |= 2;
+  }
+  if (m_pSystem->m_dwFlags & 2) {
+    SetJobStatusText(L"More then one connection open at the same time!");
+    Log("More then one connection open at the same time!");
+    cbWritten = 0;
+    StartFailedJobTimer(m_dwJobId);
+    dwResult = 0;
+  }
+  if (dwBlockSize != 0) cbWritten = cbData;
+  cbWritten = std::min(cbWritten, cbData);
+  m_bLastSendComplete = cbWritten == cbData;
+  m_dwLastSendLeft = cbData - cbWritten;
+  m_dwLastSendTick = m_pSystem->GetTickCount();
+  *pcbWritten = cbWritten;
+  // The logs and the job records open files; the spooler must still see why the send failed.
+  if (!bSent) SetLastError(ERROR_WRITE_FAULT);
+  return dwResult;
+}
+
+bool TPortHandlerClassCommon::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit,
+                                            DWORD dwPauseMs, TSharedProgress* pProgress) {
+  if (m_PacketWriter.bEnabled) return WriteInPackets(pData, cbData, pcbWritten) != 0;
+  *pcbWritten = 0;
+  if (cbData == 0) {
+    m_bSendStopped = 0;
+    return true;
+  }
+  DWORD dwEmptyWrites = 0;
+  for (;;) {
+    DWORD cbPiece = cbData - *pcbWritten;
+    if (m_dwMaxPacketSize != 0) cbPiece = std::min(cbPiece, m_dwMaxPacketSize);
+    if (pProgress) cbPiece = std::min(cbPiece, PROGRESS_PIECE_SIZE);
+    SetLastError(0);
+    DWORD cbPieceWritten = 0;
+    LPBYTE pPiece = pData + *pcbWritten;
+    BOOL bWritten = m_pSystem->WritePort(m_hPort, pPiece, cbPiece, &cbPieceWritten);
+    cbPieceWritten = std::min(cbPieceWritten, cbPiece);
+    if (!bWritten) {
+      LogValue("pfnWritePort - Error ID:", GetLastError());
+      *pcbWritten += cbPieceWritten;
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    LogDataToPrinter(pPiece, cbPieceWritten);
+    *pcbWritten += cbPieceWritten;
+
+    bool bStop = false;
+    if (pProgress) {
+      pProgress->SetPercentage(static_cast<DWORD>(static_cast<ULONGLONG>(*pcbWritten) * 100 / cbData));
+      bStop = pProgress->IsCancelled();
+    }
+    dwEmptyWrites = cbPieceWritten == 0 ? dwEmptyWrites + 1 : 0;
+    if (dwEmptyWrites >= dwEmptyWriteLimit) bStop = true;
+    if (bStop) {
+      m_bSendStopped = 1;
+      return false;
+    }
+    if (*pcbWritten >= cbData) return true;
+    m_pSystem->Sleep(m_dwMaxPacketSize != 0 ? GetPacketDelay(2, *pcbWritten) : dwPauseMs);
+  }
+}
+
+DWORD TPortHandlerClassCommon::WriteInPackets(LPBYTE pData, DWORD cbData, DWORD* pcbWritten) {
+  TPacketWriter& writer = m_PacketWriter;
+  if (!writer.bEnabled) return 0;
+  SetLastError(0);
+  *pcbWritten = 0;
+  if (cbData == 0) return 1;
+  const DWORD cbPacket = writer.dwPacketSize;
+  DWORD dwResult = 1, cbTaken = 0, dwEmptyWrites = 0;
+  while (cbTaken < cbData) {
+    DWORD cbCopy = std::min({cbData - cbTaken, cbPacket, PACKET_WRITER_BUFFER_SIZE - writer.dwUsed});
+    memcpy(writer.pBuffer.get() + writer.dwUsed, pData + cbTaken, cbCopy);
+    writer.dwUsed += cbCopy;
+    cbTaken += cbCopy;
+    if (writer.dwUsed < cbPacket) break;  // the rest goes out with a later packet or at the job's end
+
+    DWORD cbPacketWritten = 0;
+    if (!m_pSystem->WritePort(m_hPort, writer.pBuffer.get(), cbPacket, &cbPacketWritten)) {
+      LogValue("pfnWritePort - Error ID:", GetLastError());
+      SetLastError(ERROR_WRITE_FAULT);
+      dwResult = 0;
+      break;
+    }
+    cbPacketWritten = std::min(cbPacketWritten, cbPacket);
+    memmove(writer.pBuffer.get(), writer.pBuffer.get() + cbPacketWritten, writer.dwUsed - cbPacketWritten);
+    writer.dwUsed -= cbPacketWritten;
+    dwEmptyWrites = cbPacketWritten == 0 ? dwEmptyWrites + 1 : 0;
+    if (dwEmptyWrites >= EMPTY_WRITE_LIMIT) break;
+  }
+  *pcbWritten = cbTaken;
+  return dwResult;
+}
+
+BOOL TPortHandlerClassCommon::ReadFromPrinter(LPBYTE pBuffer, DWORD cbBuffer, DWORD* pcbRead) {
+  memset(pBuffer, 0, cbBuffer);
+  *pcbRead = 0;
+  for (int nReads = 0; nReads < 32 && *pcbRead < cbBuffer; ++nReads) {
+    BYTE abPiece[128];
+    DWORD cbPiece = 0;
+    m_pSystem->ReadPort(m_hPort, abPiece, sizeof(abPiece), &cbPiece);
+    cbPiece = std::min<DWORD>(cbPiece, sizeof(abPiece));
+    if (cbPiece == 0) {
+      m_pSystem->Sleep(10);
+      break;
+    }
+    LogDataFromPrinter(abPiece, cbPiece);
+    DWORD cbCopy = std::min(cbPiece, cbBuffer - *pcbRead);
+    memcpy(pBuffer + *pcbRead, abPiece, cbCopy);
+    *pcbRead += cbCopy;
+  }
+  if (*pcbRead > 0) return TRUE;
+  SetLastError(ERROR_READ_FAULT);
+  return FALSE;
+}
+
+DWORD TPortHandlerClassCommon::ReadUnsolicitedStatus() {
+  if (!HasUnsolicitedStatus()) return 0;
+  const bool bOnly = IsUnsolicitedStatusOnly();
+  if (m_bUnsolicitedStatus && !bOnly) return 0;
+  if (!m_pSharedMemory) m_pSharedMemory = std::make_unique<TSharedMemory>();
+  if (!bOnly && !m_pSharedMemory->IsOpened()) return 0;
+
+  TPrinterStatus status = NewJobStatusBlock();
+  if (!bOnly && m_pSystem->GetTickCount() - m_dwLastPublishTick >= 5000) {
+    // The printer stayed silent since the last status: tell the application so.
+    status.nStatusCode = STATUS_CODE_NO_ANSWER;
+    m_bUnsolicitedStatus = 1;
+    m_pSharedMemory->Publish(status);
+    return 0;
+  }
+  BYTE abReply[1024];
+  DWORD cbReply = 0;
+  m_PortMonitor.pfnReadPort(m_hPort, abReply, sizeof(abReply), &cbReply);
+  cbReply = std::min<DWORD>(cbReply, sizeof(abReply));
+  if (cbReply != 0) LogDataFromPrinter(abReply, cbReply);
+  ParseStatusBlock(abReply, cbReply, &status);
+  if (status.nStatusCode == STATUS_CODE_NO_ANSWER) return 0;
+  m_bUnsolicitedStatus = 1;
+  if (m_pSharedMemory->IsOpened()) {
+    m_pSharedMemory->Publish(status);
+    return 1;
+  }
+  return bOnly;
 }
 
 BOOL TPortHandlerClassCommon::EndDocument() {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
+  CLogScope scope(*this, "EndDocument");
+  {
+    CCriticalSectionLock handlerLock(m_csHandler);
+    CCriticalSectionLock monitorLock(GetMonitorLock());
+    TPacketWriter& writer = m_PacketWriter;
+    if (writer.bEnabled && writer.dwUsed != 0) {
+      DWORD cbWritten = 0;
+      if (!m_pSystem->WritePort(m_hPort, writer.pBuffer.get(), writer.dwUsed, &cbWritten)) {
+        LogValue("pfnWritePort - Error ID:", GetLastError());
+        SetLastError(ERROR_WRITE_FAULT);
+      } else {
+        writer.dwUsed = 0;
+      }
+    }
+    if (!IsFailedJobTimerRunning(m_dwJobId)) {
+      StoreJobStatus(JOB_SENT);
+    } else {
+      while (!FailedJobTimeoutExpired(m_dwJobId)) m_pSystem->Sleep(500);
+      StoreJobStatus(JOB_FAILED);
+    }
+    // What the scanner still holds goes out now.
+    DWORD cbWritten = 0;
+    if ((m_dwWriteState == 2 || m_dwWriteState == 3) && m_nMoreDataNeeded != 0) {
+      SendJobData(m_vecPreBuffer.data(), m_nMoreDataNeeded, &cbWritten, GetSendBlockSize());
+      m_nMoreDataNeeded = 0;
+    }
+    if ((m_dwWriteState == 2 || m_dwWriteState == 3) && !m_vecSendCarry.empty()) {
+      std::vector<BYTE> vecCarry = std::move(m_vecSendCarry);
+      m_vecSendCarry.clear();
+      SendJobData(vecCarry.data(), static_cast<DWORD>(vecCarry.size()), &cbWritten, 0);
+    }
+    if (m_dwWriteState == 9 && m_pCommand && (m_pCommand->m_nFlags & 2)) {
+      DWORD dwResult = 1;
+      HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, 9, &dwResult);
+    }
+  }
+
+  if (m_dwWriteState != 1 && !m_bNoEndStatus) {
+    DWORD dwResult = 0;
+    while (UpdateAndPublishStatus(4, &dwResult) == 1 && dwResult == 0) {
+    }
+    if (dwResult == 0) m_bTimedCheck = 1;
+  }
+
+  memcpy(m_szPreviousJobName, m_szJobName, sizeof(m_szJobName));
+  m_adwPreviousJobCounters[0] = m_dwJobNumber;
+  m_adwPreviousJobCounters[1] = m_dwJobRecordCount;
+  m_adwPreviousJobCounters[2] = m_dwLabelTotal;
+  m_adwPreviousJobCounters[3] = m_dwLastLabelCount;
+  memset(m_szJobName, 0, sizeof(m_szJobName));
+  m_dwJobNumber = m_dwJobRecordCount = m_dwLabelTotal = m_dwLastLabelCount = 0;
+  m_strDocumentName.clear();
+
+  CCriticalSectionLock handlerLock(m_csHandler);
+  m_dwActivity = ACTIVITY_IDLE;
+  SetState(IDLE);
+  const EPortType eType = GetPortType(m_strPortName.c_str());
+  if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && m_PortMonitor.pfnWritePort) {
+    BYTE bNothing = 0;
+    DWORD cbWritten = 0;
+    m_pSystem->WritePort(m_hPort, &bNothing, 0, &cbWritten);
+  }
+  if (eType == PORT_TYPE_LAN && DrainsInputAtJobEnd(GetId())) {
+    BYTE abInput[LAN_DRAIN_BUFFER_SIZE];
+    DWORD cbRead = 0;
+    while (m_PortMonitor.pfnReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0)
+      m_pSystem->Sleep(10);
+  }
+  if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && eType != PORT_TYPE_LAN) {
+    // A network printer may drop a connection closed right behind the last bytes.
+    DWORD dwSinceSend = m_pSystem->GetTickCount() - m_dwLastSendTick;
+    if (dwSinceSend >= 1 && dwSinceSend < 500) m_pSystem->Sleep(500 - dwSinceSend);
+  }
+  BOOL bEnded = m_pSystem->EndDocPort(m_hPort);
+  // A job whose lower document never started has nothing to count down.
+  if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+  Log(bEnded ? "EndDocPort" : "EndDocPort Failed");
+
+  if (m_hPrinter != INVALID_HANDLE_VALUE) {
+    if (!FailedJobTimeoutExpired(m_dwJobId)) {
+      DWORD dwStatus = 0, cbNeeded = 0;
+      std::vector<BYTE> vecJob;
+      if (!m_pSystem->GetJob(m_hPrinter, m_dwJobId, 1, nullptr, 0, &cbNeeded) && cbNeeded != 0) {
+        vecJob.resize(cbNeeded);
+        if (m_pSystem->GetJob(m_hPrinter, m_dwJobId, 1, vecJob.data(), cbNeeded, &cbNeeded))
+          dwStatus = reinterpret_cast<JOB_INFO_1W*>(vecJob.data())->Status;
+      }
+      if (!(dwStatus & JOB_STATUS_DELETING) && !ShouldDeleteJob()) {
+        if (m_bJobOk) {
+          m_pSystem->SetJob(m_hPrinter, m_dwJobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);
+          m_pSystem->SetJob(m_hPrinter, m_dwJobId, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED);
+          if (m_bReleaseJob) m_pSystem->SetJob(m_hPrinter, m_dwJobId, 0, nullptr, JOB_CONTROL_RELEASE_JOB);
+        }
+      } else {
+        m_pSystem->SetJob(m_hPrinter, m_dwJobId, 0, nullptr, JOB_CONTROL_DELETE);
+      }
+    } else {
+      // The failed job blocked the queue beyond the administrator's time-out: clear the queue.
+      m_pSystem->SetJob(m_hPrinter, m_dwJobId, 0, nullptr, JOB_CONTROL_DELETE);
+      DeleteAllJobs();
+    }
+    SetJobStatusCode(0);
+    m_pSystem->ClosePrinter(m_hPrinter);
+    m_hPrinter = INVALID_HANDLE_VALUE;
+    ResetFailedJobTimer(m_dwJobId);
+  }
+  m_pSharedMemory.reset();
+  DisableLogging();
+  handlerLock.Leave();
+
+  OnEndDocument();
+  if ((m_pSystem->m_dwFlags & 1) && m_pSystem->GetOpenDocumentCount(m_hPort) > 0) {
+    SetJobStatusText(L"Connections left open!");
+    Log("Connections left open!");
+  }
+  FailedJobTimeoutExpired(m_dwJobId);
+  return TRUE;
 }
 
-BOOL TPortHandlerClassCommon::WriteToPort(LPBYTE, DWORD, LPDWORD pcbTaken) {
-  *pcbTaken = 0;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
-}
-
-bool TPortHandlerClassCommon::SendToPrinter(LPBYTE, DWORD, DWORD* pcbWritten, DWORD, DWORD, TSharedProgress*) {
-  *pcbWritten = 0;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return false;
+void TPortHandlerClassCommon::DeleteAllJobs() {
+  DWORD cbNeeded = 0;
+  m_pSystem->GetPrinter(m_hPrinter, 2, nullptr, 0, &cbNeeded);
+  if (cbNeeded == 0) return;
+  std::vector<BYTE> vecPrinter(cbNeeded);
+  if (!m_pSystem->GetPrinter(m_hPrinter, 2, vecPrinter.data(), cbNeeded, &cbNeeded)) return;
+  const DWORD dwJobs = reinterpret_cast<PRINTER_INFO_2W*>(vecPrinter.data())->cJobs;
+  if (dwJobs == 0) return;
+  DWORD cReturned = 0;
+  m_pSystem->EnumJobs(m_hPrinter, 0, dwJobs, 1, nullptr, 0, &cbNeeded, &cReturned);
+  if (cbNeeded == 0) return;
+  std::vector<BYTE> vecJobs(cbNeeded);
+  if (!m_pSystem->EnumJobs(m_hPrinter, 0, dwJobs, 1, vecJobs.data(), cbNeeded, &cbNeeded, &cReturned)) return;
+  auto* pJobs = reinterpret_cast<JOB_INFO_1W*>(vecJobs.data());
+  for (DWORD i = 0; i < cReturned; ++i) m_pSystem->SetJob(m_hPrinter, pJobs[i].JobId, 0, nullptr, JOB_CONTROL_DELETE);
 }

@@ -3,6 +3,7 @@
 
 #include "TPortHandlerClass.h"
 
+#include "SharedMemory.h"
 #include "System.h"
 
 #include <vector>
@@ -63,8 +64,29 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus*, DWORD, LPCWSTR,
   return 0;
 }
 
-DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE, DWORD* pdwResult) {
-  *pdwResult = 1;
+DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResult) {
+  if (!IsStatusCheckNeeded(1, nMode)) {
+    if (nMode == 4) {
+      m_bTimedCheck = 1;
+      *pdwResult = 1;
+    } else {
+      *pdwResult = m_bTimedCheck;
+    }
+    return 1;
+  }
+  if (!m_pSharedMemory) m_pSharedMemory = std::make_unique<TSharedMemory>();
+  TPrinterStatus status = m_dwPrintMode == 2 ? m_PrinterStatus : NewJobStatusBlock();
+  if (RequestStatus(&status, GetId(), &m_dwActivity, nMode, pdwResult)) m_dwLastStatusTick = m_pSystem->GetTickCount();
+  if (m_dwMaximumLabelsOnPrinter != 0 && m_dwMaximumLabelsOnPrinter < m_dwLabelsOnPrinter) {
+    // The printer holds more labels than allowed: the end of the job asks again.
+    *pdwResult = 0;
+    m_pSystem->Sleep(500);
+  }
+  m_bTimedCheck = *pdwResult;
+  m_dwLastPublishTick = m_pSystem->GetTickCount();
+  m_bUnsolicitedStatus = 0;
+  m_PrinterStatus = status;
+  if (!HasUnsolicitedStatus() || status.nStatusCode != STATUS_CODE_NO_ANSWER) Publish(status);
   return 1;
 }
 

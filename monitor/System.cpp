@@ -119,3 +119,12 @@ LONG CSystemWorking::RegSetValue(HANDLE hKey, LPCWSTR pValueName, DWORD dwType, 
   return pReg ? pReg->fpSetValue(hKey, pValueName, dwType, pData, cbData, g_pMonitorInit->hSpooler)
               : ERROR_INVALID_HANDLE;
 }
+
+BOOL CSystemWorking::GetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuffer, LPDWORD pcbNeeded) {
+  return ::GetPrinterW(hPrinter, dwLevel, pPrinter, cbBuffer, pcbNeeded);
+}
+
+BOOL CSystemWorking::EnumJobs(HANDLE hPrinter, DWORD dwFirstJob, DWORD dwNoJobs, DWORD dwLevel, LPBYTE pJob,
+                              DWORD cbBuffer, LPDWORD pcbNeeded, LPDWORD pcReturned) {
+  return ::EnumJobsW(hPrinter, dwFirstJob, dwNoJobs, dwLevel, pJob, cbBuffer, pcbNeeded, pcReturned);
+}

@@ -52,6 +52,9 @@ public:
                             PSECURITY_ATTRIBUTES pSecurity, PHANDLE phResult, PDWORD pdwDisposition) = 0;
   virtual LONG RegSetValue(HANDLE hKey, LPCWSTR pValueName, DWORD dwType, const BYTE* pData,
                            DWORD cbData) = 0;
+  virtual BOOL GetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuffer, LPDWORD pcbNeeded) = 0;
+  virtual BOOL EnumJobs(HANDLE hPrinter, DWORD dwFirstJob, DWORD dwNoJobs, DWORD dwLevel, LPBYTE pJob,
+                        DWORD cbBuffer, LPDWORD pcbNeeded, LPDWORD pcReturned) = 0;
 
   // Documents opened through this seam on a lower port handle and not ended yet; a handle never
   // started counts 0 (and is not added by the look-up).
@@ -108,4 +111,7 @@ public:
                     PSECURITY_ATTRIBUTES pSecurity, PHANDLE phResult, PDWORD pdwDisposition) override;
   LONG RegSetValue(HANDLE hKey, LPCWSTR pValueName, DWORD dwType, const BYTE* pData,
                    DWORD cbData) override;
+  BOOL GetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuffer, LPDWORD pcbNeeded) override;
+  BOOL EnumJobs(HANDLE hPrinter, DWORD dwFirstJob, DWORD dwNoJobs, DWORD dwLevel, LPBYTE pJob, DWORD cbBuffer,
+                LPDWORD pcbNeeded, LPDWORD pcReturned) override;
 };

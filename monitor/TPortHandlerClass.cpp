@@ -6,6 +6,7 @@
 #include "Locks.h"
 #include "ParseHandler.h"
 #include "PortContext.h"
+#include "SharedMemory.h"
 #include "System.h"
 
 #include <cstring>
@@ -37,6 +38,7 @@ TPortHandlerClassCommon::TPortHandlerClassCommon(DWORD* pPortState, CSystem* pSy
       m_pJobComponent(std::make_unique<TJobComponent>()),
       m_pParseHandler(std::make_unique<TParseHandlerHook>()) {
   ParseGetJsonRequest(m_StatusRequest, 0, 0, nullptr);
+  m_vecPreBuffer.reserve(1024);
   m_pParseHandler->RegisterCommands();
   InitializeCriticalSection(&m_csHandler);
 }

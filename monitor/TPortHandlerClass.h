@@ -10,12 +10,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CSystem;
 class CJSONDocument;
 class LMTrans;
 class TJobComponent;
 class TParseHandler;
+struct THookCommand;
 class TSharedMemory;
 class TSharedProgress;
 struct TPortContext;
@@ -150,6 +152,22 @@ protected:
     TLog& m_log;
   };
 
+  // The job path (the spooler's job data to the printer).
+  DWORD SendJobData(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwBlockSize);
+  DWORD WriteInPackets(LPBYTE pData, DWORD cbData, DWORD* pcbWritten);
+  BOOL ReadFromPrinter(LPBYTE pBuffer, DWORD cbBuffer, DWORD* pcbRead);
+  DWORD ReadUnsolicitedStatus();
+  void ReadTestMode();
+  DWORD HandleEmbeddedCommand(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult);
+  void HandleStatusRequestMarker(DWORD dwPhase, DWORD dwParameter, DWORD* pdwResult);
+  void StoreSettingsRecord(const BYTE* pRecord, DWORD cbRecord);
+  void StoreJobInformationRecord(const BYTE* pRecord, DWORD cbRecord);
+  void StoreJobStatus(WORD wState, WORD wKind = 2);
+  void DeleteAllJobs();
+  // The status block for the current job: names and the job-information count.
+  TPrinterStatus NewJobStatusBlock();
+  void Publish(const TPrinterStatus& status);
+
   // The family's parse handlers; the factory replaces the driver-marker one or adds a second.
   void SetParseHandler(std::unique_ptr<TParseHandler> pParseHandler);
   void SetParseHandler2(std::unique_ptr<TParseHandler> pParseHandler);
@@ -188,9 +206,69 @@ protected:
   BYTE m_bDeleteFailedJob = 0;
   DWORD m_dwFailedJobTimeout = 10000;  // ms
   DWORD m_dwFailedJobTimerStart = 0;
-  int m_nSettingsOption = 0;
   TPortMonitorTable m_PortMonitor{};
   TStatusRequest m_StatusRequest;
+
+  // The staging writer: some printers take the job only in packets of one fixed size.
+  struct TPacketWriter {
+    DWORD bEnabled = 0;
+    DWORD dwPacketSize = 1024;
+    std::unique_ptr<BYTE[]> pBuffer;  // PACKET_WRITER_BUFFER_SIZE bytes once enabled
+    DWORD dwUsed = 0;
+  } m_PacketWriter;
+  void EnablePacketWriter();
+
+  // Per-user test mode and the document information passed on with port options behind the name.
+  DWORD m_dwTestMode = 0;
+  std::wstring m_strOptionDocName;
+  DOC_INFO_2W m_DocInfo2{};
+
+  // Values of the driver's settings record.
+  SHORT m_nJobTracking = 0;           // the value at offset 72
+  WORD m_wJobTrackingVersion = 255;   // 255: no job tracking
+  WORD m_wSettingsMode = 0;
+  WORD m_wSettingsFlags = 0;
+  WORD m_nSettingsStore = 0;
+  std::wstring m_strSettingsInstallationName;
+  DWORD m_dwSettingsDelay = 0;  // ms, for function 1004
+  int m_nSettingsOption = 0;
+  BYTE m_bNoEndStatus = 0;
+  bool m_bJobComponentStarted = false;
+
+  // Job counters and the job-information record.
+  DWORD m_dwJobNumber = 0;
+  DWORD m_dwJobRecordCount = 0;
+  DWORD m_dwLabelTotal = 0;
+  DWORD m_dwLastLabelCount = 0;
+  SHORT m_nTrackingFlag = 0;
+  DWORD m_dwJobBytesSent = 0;
+  // The name and counters of the last finished job.
+  char m_szPreviousJobName[32] = {};
+  DWORD m_adwPreviousJobCounters[4] = {};
+
+  // The job-data scanner.
+  DWORD m_bScanCommands = 1;
+  DWORD m_dwWriteState = 1;
+  DWORD m_dwCommandId = 0xFFFFFFFF;
+  DWORD m_dwRemaining = 0;
+  THookCommand* m_pCommand = nullptr;
+  DWORD m_dwPendingPrint = 0;
+  std::vector<BYTE> m_vecPreBuffer;  // unclassified bytes (m_nMoreDataNeeded), or the last stored command
+  DWORD m_nMoreDataNeeded = 0;
+  void ResetScanner();
+
+  // Sending.
+  DWORD m_dwMaxPacketSize = 0;  // 0: no limit
+  std::vector<BYTE> m_vecSendCarry;
+  DWORD m_bSendStopped = 0;
+  DWORD m_dwLastSendTick = 0;
+  DWORD m_dwLastSendLeft = 0;
+  DWORD m_bLastSendComplete = 0;
+
+  // Status publication.
+  std::unique_ptr<TSharedMemory> m_pSharedMemory;
+  DWORD m_dwLastPublishTick = 0;
+  DWORD m_bUnsolicitedStatus = 1;
 
 private:
   std::unique_ptr<TParseHandler> m_pParseHandler;

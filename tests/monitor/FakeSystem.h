@@ -5,6 +5,8 @@
 
 #include "System.h"
 
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ public:
   std::map<std::wstring, std::vector<BYTE>> m_mapDriverValues;  // values of the printer's driver key
   bool m_bDriverKeyExists = true;
   BOOL m_bStartDocResult = TRUE;
+  DWORD m_dwStartDocError = 0;        // the last error StartDocPort leaves
+  std::function<void()> m_onSleep;    // runs after every sleep
 
   void SetDriverText(const std::wstring& strName, const std::wstring& strValue) {
     auto* p = reinterpret_cast<const BYTE*>(strValue.c_str());
@@ -36,12 +40,16 @@ public:
   std::string m_strWritten;
   std::vector<std::wstring> m_vecOpenedKeys;
   int m_nOpenPrinters = 0;  // printers opened and not closed
+  int m_nStartDocCalls = 0;
+  std::vector<DWORD> m_vecJobCommands;      // SetJob commands, in order
+  std::vector<std::wstring> m_vecStatusTexts;  // job status texts, in order
 
   // --- CSystem ---
   DWORD GetTickCount() override { return m_dwTick; }
   void Sleep(DWORD dwMilliseconds) override {
     m_vecSleeps.push_back(dwMilliseconds);
     m_dwTick += dwMilliseconds;
+    if (m_onSleep) m_onSleep();
   }
   BOOL ReadPort(HANDLE, LPBYTE, DWORD, LPDWORD pcbRead) override {
     *pcbRead = 0;
@@ -57,13 +65,29 @@ public:
     return TRUE;
   }
   BOOL StartDocPort(HANDLE hPort, LPWSTR, DWORD, DWORD, LPBYTE) override {
+    ++m_nStartDocCalls;
     CountStartedDocument(hPort, m_bStartDocResult);
+    SetLastError(m_dwStartDocError);
     return m_bStartDocResult;
   }
-  BOOL SetJob(HANDLE, DWORD, DWORD, LPBYTE, DWORD) override { return TRUE; }
-  BOOL GetJob(HANDLE, DWORD, DWORD, LPBYTE, DWORD, LPDWORD) override {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+  BOOL SetJob(HANDLE, DWORD, DWORD dwLevel, LPBYTE pJob, DWORD dwCommand) override {
+    if (dwCommand != 0)
+      m_vecJobCommands.push_back(dwCommand);
+    else if (dwLevel == 1 && pJob)
+      m_vecStatusTexts.push_back(reinterpret_cast<JOB_INFO_1W*>(pJob)->pStatus);
+    return TRUE;
+  }
+  // Every job exists and is a bare JOB_INFO_1W; a size query fails with 122 as winspool's does.
+  BOOL GetJob(HANDLE, DWORD dwJobId, DWORD, LPBYTE pJob, DWORD cbBuffer, LPDWORD pcbNeeded) override {
+    *pcbNeeded = sizeof(JOB_INFO_1W);
+    if (!pJob || cbBuffer < sizeof(JOB_INFO_1W)) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    JOB_INFO_1W info{};
+    info.JobId = dwJobId;
+    memcpy(pJob, &info, sizeof(info));
+    return TRUE;
   }
   BOOL OpenPrinter(LPWSTR, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW) override {
     if (!m_bPrinterOpenable) {
@@ -113,4 +137,6 @@ public:
     return ERROR_ACCESS_DENIED;
   }
   LONG RegSetValue(HANDLE, LPCWSTR, DWORD, const BYTE*, DWORD) override { return ERROR_ACCESS_DENIED; }
+  BOOL GetPrinter(HANDLE, DWORD, LPBYTE, DWORD, LPDWORD) override { return FALSE; }
+  BOOL EnumJobs(HANDLE, DWORD, DWORD, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) override { return FALSE; }
 };

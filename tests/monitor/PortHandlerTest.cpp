@@ -7,38 +7,13 @@
 
 #include "DriverDevmode.h"
 #include "FakeSystem.h"
+#include "TestHandler.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-// A port record as pfnOpenPortEx leaves it, for handlers built without the DLL.
-struct TTestPortContext : TPortContext {
-  TTestPortContext() : TPortContext{} {
-    m_dwTag = PORT_CONTEXT_TAG;
-    m_nCurrentHandler = -1;
-    InitializeCriticalSection(&m_csContext);
-  }
-  ~TTestPortContext() {
-    for (DWORD i = 0; i < m_dwHandlerCount; ++i) delete m_apHandlers[i];
-    DeleteCriticalSection(&m_csContext);
-  }
-};
-
-// A handler of the given language id over a fake seam, opened as GetPortHandler opens it.
-struct TTestHandler {
-  TTestPortContext context;
-  CFakeSystem* pSystem = new CFakeSystem;
-  std::unique_ptr<TPortHandlerClassCommon> pHandler;
-
-  explicit TTestHandler(DWORD dwBiDirType, LPCWSTR pPortName = L"USB001") {
-    pHandler.reset(CreatePortHandler(&context, dwBiDirType, pSystem));
-    pHandler->OpenPort(pPortName, L"Label Printer", &context.m_PortMonitor, 0, nullptr, &context.m_csContext,
-                       nullptr);
-  }
-};
 
 TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
   TTestPortContext context;
@@ -67,7 +42,7 @@ TEST(HandlerFactory, APortHoldsOneHandlerForEachOf128Languages) {
 }
 
 TEST(PortHandler, OpenPortStartsWithoutStatusAndWithoutLanguage) {
-  TTestHandler test(13);
+  TTestHandler<> test(13);
   EXPECT_EQ(838u, test.pHandler->PrinterStatus().cbSize);
   EXPECT_EQ(-6, test.pHandler->PrinterStatus().nStatusCode);
   EXPECT_EQ(0xFFFFFFFFu, test.pHandler->GetId());
@@ -84,7 +59,7 @@ TEST(PortHandler, PortTypeFollowsTheFirstThreeCharactersCaseSensitively) {
   } cases[] = {{L"COM1:", PORT_TYPE_COM}, {L"LPT1:", PORT_TYPE_LPT}, {L"USB001", PORT_TYPE_USB},
                {L"usb001", PORT_TYPE_OTHER}, {L"LAN_10.0.0.1", PORT_TYPE_LAN}, {L"IP_10.0.0.1", PORT_TYPE_IP},
                {L"FILE:", PORT_TYPE_OTHER}, {L"US", PORT_TYPE_OTHER}, {nullptr, PORT_TYPE_OTHER}};
-  TTestHandler test(0);
+  TTestHandler<> test(0);
   for (const auto& c : cases) {
     EXPECT_EQ(c.eType, GetPortType(c.pszPort)) << (c.pszPort ? c.pszPort : L"null");
     EXPECT_EQ(c.eType <= PORT_TYPE_LAN ? 1u : 0u, test.pHandler->IsBiDirPort(c.pszPort, 0));
@@ -98,7 +73,7 @@ const wchar_t* const INFO_DELETE_AFTER_5S =
     L"<PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler></PrinterData>";
 
 TEST(PortHandler, FailedJobTimerFollowsTheInfoSettings) {
-  TTestHandler immediate(0);
+  TTestHandler<> immediate(0);
   immediate.pSystem->SetDriverText(L"Info", INFO_DELETE_ONLY);
   immediate.pHandler->ReadInfoXmlJobSettings(L"Label Printer");
   immediate.pHandler->StartFailedJobTimer(7);
@@ -109,7 +84,7 @@ TEST(PortHandler, FailedJobTimerFollowsTheInfoSettings) {
   EXPECT_EQ(L"System\\CurrentControlSet\\Control\\Print\\Printers\\Label Printer\\PrinterDriverData",
             immediate.pSystem->m_vecOpenedKeys.at(0));
 
-  TTestHandler later(0);
+  TTestHandler<> later(0);
   later.pSystem->SetDriverText(L"Info", INFO_DELETE_AFTER_5S);
   later.pHandler->ReadInfoXmlJobSettings(L"Label Printer");
   later.pHandler->StartFailedJobTimer(7);
@@ -123,7 +98,7 @@ TEST(PortHandler, FailedJobTimerFollowsTheInfoSettings) {
 }
 
 TEST(PortHandler, FailedJobTimerFallsBackToTheDevmodeAndIsOffWithoutSettings) {
-  TTestHandler fromDevmode(0);
+  TTestHandler<> fromDevmode(0);
   fromDevmode.pSystem->m_vecDevmode = CDriverDevmode(200).LayoutA(13, 0, 2, 1).Bytes();
   fromDevmode.pSystem->m_bDriverKeyExists = false;
   fromDevmode.pHandler->ReadInfoXmlJobSettings(L"Label Printer");
@@ -131,7 +106,7 @@ TEST(PortHandler, FailedJobTimerFallsBackToTheDevmodeAndIsOffWithoutSettings) {
   fromDevmode.pSystem->m_dwTick += 2001;
   EXPECT_TRUE(fromDevmode.pHandler->FailedJobTimeoutExpired(7));
 
-  TTestHandler none(0);
+  TTestHandler<> none(0);
   none.pSystem->SetDriverText(L"Info", L"not xml at all");
   none.pHandler->ReadInfoXmlJobSettings(L"Label Printer");
   none.pHandler->StartFailedJobTimer(7);

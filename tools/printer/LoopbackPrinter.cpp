@@ -1,5 +1,6 @@
 #include "LoopbackPrinter.h"
 
+#include <chrono>
 #include <stdexcept>
 
 CLoopbackPrinter::CLoopbackPrinter() {
@@ -30,6 +31,12 @@ std::string CLoopbackPrinter::Received() const {
   return m_strReceived;
 }
 
+bool CLoopbackPrinter::WaitForBytes(size_t cbBytes, DWORD dwTimeoutMs) const {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_cvReceived.wait_for(lock, std::chrono::milliseconds(dwTimeoutMs),
+                               [&] { return m_strReceived.size() >= cbBytes; });
+}
+
 int CLoopbackPrinter::Connections() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_nConnections;
@@ -47,6 +54,7 @@ void CLoopbackPrinter::Serve() {
     for (int nRead; (nRead = recv(hClient, achBuffer, sizeof(achBuffer), 0)) > 0;) {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_strReceived.append(achBuffer, nRead);
+      m_cvReceived.notify_all();
     }
     closesocket(hClient);
   }

@@ -4,6 +4,7 @@
 
 #include <winsock2.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +16,8 @@ public:
 
   std::string Address() const;  // "127.0.0.1:PORT"
   std::string Received() const;
+  // Waits until cbBytes have arrived (the network delivers them after the sender is done).
+  bool WaitForBytes(size_t cbBytes, DWORD dwTimeoutMs) const;
   int Connections() const;
 
 private:
@@ -23,6 +26,7 @@ private:
   SOCKET m_hListener = INVALID_SOCKET;
   unsigned short m_usPort = 0;
   mutable std::mutex m_mutex;
+  mutable std::condition_variable m_cvReceived;
   std::string m_strReceived;
   int m_nConnections = 0;
   std::thread m_thread;

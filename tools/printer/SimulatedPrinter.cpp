@@ -52,6 +52,11 @@ void CSimulatedPrinter::FailNextReads(DWORD dwCount, DWORD dwError) {
   m_failRead = {dwCount, dwError};
 }
 
+void CSimulatedPrinter::LimitWrites(DWORD cbMaxPerWrite) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_cbMaxPerWrite = cbMaxPerWrite;
+}
+
 void CSimulatedPrinter::HoldStartDoc() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_bHoldStartDoc = true;
@@ -94,6 +99,11 @@ int CSimulatedPrinter::CloseCount() const {
   return m_nCloses;
 }
 
+int CSimulatedPrinter::WriteCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nWrites;
+}
+
 int CSimulatedPrinter::EndDocCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_nEndDocs;
@@ -120,7 +130,9 @@ BOOL CSimulatedPrinter::StartDocPort(TLowerPort&, LPCWSTR, DWORD dwJobId, DWORD 
 BOOL CSimulatedPrinter::WritePort(TLowerPort&, const BYTE* pData, DWORD cbData, LPDWORD pcbWritten) {
   std::lock_guard<std::mutex> lock(m_mutex);
   *pcbWritten = 0;
+  ++m_nWrites;
   if (m_failWrite.Take()) return FALSE;
+  cbData = std::min(cbData, m_cbMaxPerWrite);
   std::string strBytes(reinterpret_cast<const char*>(pData), cbData);
   m_strReceived += strBytes;
   if (!m_vecDocuments.empty() && !m_vecDocuments.back().bEnded) m_vecDocuments.back().strData += strBytes;

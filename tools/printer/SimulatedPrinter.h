@@ -36,6 +36,7 @@ public:
   void FailNextOpen(DWORD dwError);
   void FailNextStartDocs(DWORD dwCount, DWORD dwError);
   void FailNextWrites(DWORD dwCount, DWORD dwError);
+  void LimitWrites(DWORD cbMaxPerWrite);  // each write takes at most this many bytes (0: none)
   void FailNextReads(DWORD dwCount, DWORD dwError);
   void HoldStartDoc();     // StartDocPort waits until ReleaseStartDoc
   void ReleaseStartDoc();
@@ -48,6 +49,7 @@ public:
   int OpenCount() const;
   int CloseCount() const;
   int EndDocCount() const;
+  int WriteCount() const;  // write calls, failed and empty ones included
 
   // --- CLowerPortMonitor ---
   TLowerPort* OpenPort(LPCWSTR pName) override;
@@ -92,5 +94,6 @@ private:
   std::vector<TDocument> m_vecDocuments;
   std::string m_strReceived;
   std::vector<COMMTIMEOUTS> m_vecTimeouts;
-  int m_nOpens = 0, m_nCloses = 0, m_nEndDocs = 0;
+  int m_nOpens = 0, m_nCloses = 0, m_nEndDocs = 0, m_nWrites = 0;
+  DWORD m_cbMaxPerWrite = MAXDWORD;
 };

@@ -1,6 +1,9 @@
-// The spooler stand-in as a program: drives the real Stelbrin.dll against a simulated printer and
-// against a network printer (a loopback listener of its own, or the address given with --tcp).
+// The spooler stand-in as a program: prints a sample job through the real Stelbrin.dll to a
+// simulated printer and to a network printer (a loopback listener of its own, or the address given
+// with --tcp), and shows what the printers received and what the spooler's job was told.
 
+#include "DriverDevmode.h"
+#include "DriverRecords.h"
 #include "LoopbackPrinter.h"
 #include "SimulatedPrinter.h"
 #include "SpoolerStandIn.h"
@@ -21,19 +24,61 @@ void Say(const char* pszFormat, auto... args) {
 
 std::string Narrow(const std::wstring& str) { return std::string(str.begin(), str.end()); }
 
-// Opens and closes one port through the monitor and says what the monitor and the lower port
-// monitor did.
-void OpenAndClosePort(CSpoolerStandIn& spooler, const std::wstring& strPort, const std::wstring& strPrinter,
-                      CLowerPortMonitor& lower) {
+// Bytes as text, with control bytes as <hex>.
+std::string Printable(const std::string& strBytes) {
+  std::string strText;
+  for (unsigned char ch : strBytes) {
+    char szHex[8];
+    std::snprintf(szHex, sizeof(szHex), "<%02x>", ch);
+    strText += ch >= 0x20 && ch < 0x7F ? std::string(1, static_cast<char>(ch)) : std::string(szHex);
+  }
+  return strText;
+}
+
+const wchar_t* CommandName(DWORD dwCommand) {
+  switch (dwCommand) {
+    case JOB_CONTROL_DELETE: return L"delete";
+    case JOB_CONTROL_SENT_TO_PRINTER: return L"sent to printer";
+    case JOB_CONTROL_LAST_PAGE_EJECTED: return L"last page ejected";
+    default: return L"other";
+  }
+}
+
+// The sample job a label printer driver would send: its settings record, then the label.
+std::string SampleJob() {
+  return DriverRecords::SettingsRecord({}) + "^XA^FO50,50^A0N,40,40^FDHello from Stelbrin^FS^XZ" +
+         DriverRecords::DroppedMarker("for the monitor only");
+}
+
+// Prints the sample job on a port and tells what happened.
+void PrintSampleJob(CSpoolerStandIn& spooler, const std::wstring& strPort, const std::wstring& strPrinter,
+                    DWORD dwJobId, CLowerPortMonitor& lower) {
+  TModelPrinter model;
+  model.strName = strPrinter;
+  model.vecDevmode = CDriverDevmode(200).LayoutA(0).Bytes();
+  spooler.Model().SetPrinter(model);
+  spooler.Model().AddJob(strPrinter, {dwJobId, L"Sample label", 0, {}, {}});
+
   HANDLE hPort = spooler.OpenPort(strPort, strPrinter, lower);
   if (!hPort) {
     Say("  pfnOpenPortEx(\"%s\") failed with error %lu", Narrow(strPort).c_str(), GetLastError());
     return;
   }
-  Say("  pfnOpenPortEx(\"%s\", printer \"%s\") opened the port", Narrow(strPort).c_str(),
-      Narrow(strPrinter).c_str());
-  BOOL bClosed = spooler.ClosePort(hPort);
-  Say("  pfnClosePort %s", bClosed ? "closed it" : "failed");
+  Say("  pfnOpenPortEx(\"%s\", printer \"%s\") opened the port", Narrow(strPort).c_str(), Narrow(strPrinter).c_str());
+  if (!spooler.StartDoc(hPort, strPrinter, dwJobId, L"Sample label")) {
+    Say("  pfnStartDocPort failed with error %lu", GetLastError());
+  } else {
+    const std::string strJob = SampleJob();
+    CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob, 16);
+    Say("  pfnWritePort took %zu of %zu bytes in %d calls of 16 bytes%s", outcome.cbTaken, strJob.size(),
+        outcome.nCalls, outcome.bResult ? "" : " and failed");
+    Say("  pfnEndDocPort %s", spooler.EndDoc(hPort) ? "ended the job" : "failed");
+  }
+  Say("  pfnClosePort %s", spooler.ClosePort(hPort) ? "closed the port" : "failed");
+
+  TModelJob job = spooler.Model().GetJob(strPrinter, dwJobId);
+  for (const std::wstring& strText : job.vecStatusTexts) Say("  the job's status text: \"%s\"", Narrow(strText).c_str());
+  for (DWORD dwCommand : job.vecCommands) Say("  the job was marked: %s", Narrow(CommandName(dwCommand)).c_str());
 }
 
 }  // namespace
@@ -49,18 +94,24 @@ int main(int argc, char** argv) {
 
     Say("Simulated printer on port USB001:");
     CSimulatedPrinter printer;
-    OpenAndClosePort(spooler, L"USB001", L"Simulated Label Printer", printer);
-    Say("  the printer saw %d port opening(s) and %d closing(s)", printer.OpenCount(), printer.CloseCount());
+    PrintSampleJob(spooler, L"USB001", L"Simulated Label Printer", 1, printer);
+    for (const CSimulatedPrinter::TDocument& document : printer.Documents())
+      Say("  the printer received document \"%s\": %s", Narrow(document.strName).c_str(),
+          Printable(document.strData).c_str());
 
     std::unique_ptr<CLoopbackPrinter> pLoopback;
     if (strTcpAddress.empty()) {
       pLoopback = std::make_unique<CLoopbackPrinter>();
       strTcpAddress = pLoopback->Address();
     }
-    Say("Network printer at tcp:%s on port IP_%s:", strTcpAddress.c_str(), strTcpAddress.c_str());
+    Say("Network printer at tcp:%s on port LAN_%s:", strTcpAddress.c_str(), strTcpAddress.c_str());
     CTcpPortMonitor network(strTcpAddress);
-    OpenAndClosePort(spooler, std::wstring(L"IP_") + std::wstring(strTcpAddress.begin(), strTcpAddress.end()),
-                     L"Network Label Printer", network);
+    PrintSampleJob(spooler, std::wstring(L"LAN_") + std::wstring(strTcpAddress.begin(), strTcpAddress.end()),
+                   L"Network Label Printer", 2, network);
+    if (pLoopback) {
+      pLoopback->WaitForBytes(1, 2000);
+      Say("  the printer received: %s", Printable(pLoopback->Received()).c_str());
+    }
     return 0;
   } catch (const std::exception& e) {
     Say("error: %s", e.what());

@@ -1,0 +1,123 @@
+// The job path of a handler over a fake seam, where the waits are long and the clock is the test's.
+
+#include "TVornPrinterHandlerClass.h"
+
+#include "DriverDevmode.h"
+#include "TestHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+DOC_INFO_1W g_DocInfo{const_cast<LPWSTR>(L"Labels"), nullptr, const_cast<LPWSTR>(L"RAW")};
+LPBYTE DocInfo() { return reinterpret_cast<LPBYTE>(&g_DocInfo); }
+LPWSTR Printer() { return const_cast<LPWSTR>(L"Label Printer"); }
+
+size_t CountSleeps(const CFakeSystem& system, DWORD dwMilliseconds) {
+  return std::count(system.m_vecSleeps.begin(), system.m_vecSleeps.end(), dwMilliseconds);
+}
+
+TEST(JobStart, WaitsAboutASecondForARunningStatusQuery) {
+  TTestHandler<> busy(0);
+  busy.context.m_dwPortState = GETSTATUS;
+  EXPECT_FALSE(busy.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(170u, GetLastError());
+  EXPECT_EQ(102u, CountSleeps(*busy.pSystem, 10));
+  EXPECT_EQ(0, busy.pSystem->m_nStartDocCalls);
+
+  TTestHandler<> freed(0);
+  freed.context.m_dwPortState = GETSTATUS;
+  freed.pSystem->m_onSleep = [&] {
+    if (freed.pSystem->m_vecSleeps.size() == 50) freed.context.m_dwPortState = IDLE;
+  };
+  EXPECT_TRUE(freed.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(static_cast<DWORD>(INDOC), freed.context.m_dwPortState);
+  EXPECT_EQ(1u, freed.context.m_dwOpenDocuments);
+}
+
+class TRetryingHandler : public TVornPrinterHandlerClass {
+public:
+  using TVornPrinterHandlerClass::TVornPrinterHandlerClass;
+  DWORD UseStartDocPortRetry() override { return 1; }
+};
+
+TEST(JobStart, RetriesABusyLowerPortEachSecondForSeventySeconds) {
+  TTestHandler<TRetryingHandler> stuck(0);
+  stuck.pSystem->m_dwStartDocError = ERROR_BUSY;
+  EXPECT_FALSE(stuck.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(70, stuck.pSystem->m_nStartDocCalls);
+  EXPECT_EQ(70u, CountSleeps(*stuck.pSystem, 1000));
+  EXPECT_EQ(static_cast<DWORD>(IDLE), stuck.context.m_dwPortState);
+
+  TTestHandler<TRetryingHandler> connecting(0);
+  connecting.pSystem->m_dwStartDocError = ERROR_BUSY;
+  connecting.pSystem->m_onSleep = [&] {
+    if (connecting.pSystem->m_vecSleeps.size() == 3) connecting.pSystem->m_dwStartDocError = 0;
+  };
+  EXPECT_TRUE(connecting.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(4, connecting.pSystem->m_nStartDocCalls);
+  EXPECT_EQ(1u, connecting.context.m_dwOpenDocuments);
+}
+
+TEST(JobEnd, AFailedJobWaitsForItsTimeOutAndIsDeleted) {
+  TTestHandler<> test(0);
+  test.pSystem->SetDriverText(L"Info",
+                              L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
+                              L"<PI_FailedJobTimeout>5</PI_FailedJobTimeout></PrinterData>");
+  ASSERT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  test.pHandler->StartFailedJobTimer(7);
+  test.pHandler->EndDocument();
+  EXPECT_EQ(11u, CountSleeps(*test.pSystem, 500));
+  EXPECT_EQ(std::vector<DWORD>{JOB_CONTROL_DELETE}, test.pSystem->m_vecJobCommands);
+  EXPECT_EQ(0, test.pSystem->m_nOpenPrinters);
+}
+
+class TPacketHandler : public TVornPrinterHandlerClass {
+public:
+  TPacketHandler(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
+      : TVornPrinterHandlerClass(pPortState, pSystem, pContext) {
+    EnablePacketWriter();
+  }
+};
+
+TEST(JobData, TheStagingWriterSendsWholePacketsAndTheRestAtTheEnd) {
+  TTestHandler<TPacketHandler> test(0);
+  ASSERT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  std::string strData(2500, 'x');
+  for (size_t i = 0; i < strData.size(); ++i) strData[i] = static_cast<char>('a' + i % 26);
+  DWORD cbWritten = 0;
+  EXPECT_TRUE(test.pHandler->SendToPrinter(reinterpret_cast<LPBYTE>(strData.data()), 1500, &cbWritten, 10, 10, nullptr));
+  EXPECT_EQ(1500u, cbWritten);
+  EXPECT_EQ(strData.substr(0, 1024), test.pSystem->m_strWritten);
+  EXPECT_TRUE(
+      test.pHandler->SendToPrinter(reinterpret_cast<LPBYTE>(strData.data() + 1500), 1000, &cbWritten, 10, 10, nullptr));
+  EXPECT_EQ(2048u, test.pSystem->m_strWritten.size());
+  test.pHandler->EndDocument();
+  EXPECT_EQ(strData, test.pSystem->m_strWritten);
+}
+
+TEST(StatusChecks, WhichModesEachCheckTypeAllows) {
+  // Modes 0 (protocol query) to 4 (end of a job) per status check type.
+  const char* const apszAllowed[] = {"00000", "10000", "01110", "11100", "01000", "10001", "11100", "11110"};
+  TTestHandler<> test(58);
+  for (DWORD dwType = 0; dwType < 8; ++dwType) {
+    test.pHandler->SetStatusCheckType(dwType);
+    for (BYTE nMode = 0; nMode < 5; ++nMode)
+      EXPECT_EQ(apszAllowed[dwType][nMode] == '1', test.pHandler->IsStatusCheckAllowed(nMode) != 0)
+          << "type " << dwType << " mode " << int(nMode);
+  }
+}
+
+TEST(StatusChecks, TheRegistrysCheckTypeTwoBecomesOneAtTheFirstCheck) {
+  TTestHandler<> test(58);
+  test.pSystem->SetDriverDword(L"StatusRequestMode", 1);
+  test.pSystem->SetDriverDword(L"StatusDelayMode", 2);
+  ASSERT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(2u, test.pHandler->GetStatusCheckType());
+  EXPECT_EQ(1u, test.pHandler->IsStatusCheckNeeded(1, 1));
+  EXPECT_EQ(1u, test.pHandler->GetStatusCheckType());
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// A port of the real DLL on a simulated printer, and a printer in the spooler stand-in whose
+// DEVMODE names the printer language.
+
+#include "DriverDevmode.h"
+#include "SimulatedPrinter.h"
+#include "SpoolerStandIn.h"
+
+#include <gtest/gtest.h>
+
+const wchar_t* const PRINTER = L"Label Printer";
+
+class PrintJob : public ::testing::Test {
+protected:
+  void SetUp() override {
+    TModelPrinter model;
+    model.strName = PRINTER;
+    spooler.Model().SetPrinter(model);
+    SetDevmode(CDriverDevmode(200).LayoutA(0).Bytes());
+    hPort = spooler.OpenPort(L"USB001", PRINTER, printer);
+    ASSERT_NE(nullptr, hPort);
+  }
+  void TearDown() override { spooler.ClosePort(hPort); }
+
+  void SetDevmode(const std::vector<BYTE>& vecDevmode) {
+    spooler.Model().With([&](auto& printers) { printers[PRINTER].vecDevmode = vecDevmode; });
+  }
+  DWORD QueueJob() {
+    DWORD dwJobId = m_dwNextJob++;
+    spooler.Model().AddJob(PRINTER, {dwJobId, L"Labels", 0, {}, {}});
+    return dwJobId;
+  }
+  BOOL StartJob() { return spooler.StartDoc(hPort, PRINTER, QueueJob(), L"Labels"); }
+  // A whole job: start, the data in blocks of cbBlock bytes, end.
+  CSpoolerStandIn::TWriteOutcome Print(const std::string& strData, size_t cbBlock) {
+    EXPECT_TRUE(StartJob());
+    CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strData, cbBlock);
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+    return outcome;
+  }
+
+  CSpoolerStandIn spooler;
+  CSimulatedPrinter printer;
+  HANDLE hPort = nullptr;
+  DWORD m_dwNextJob = 1;
+};
+

@@ -1,0 +1,65 @@
+#pragma once
+// Builds the in-band markers and records a printer driver puts into the job stream for the
+// monitor: ESC "##" and a kind byte, then for most a 16-bit payload length and the payload.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace DriverRecords {
+
+inline std::string Marker(char chKind, const std::string& strPayload) {
+  WORD wLength = static_cast<WORD>(strPayload.size());
+  return std::string("\x1b##") + chKind + std::string(reinterpret_cast<const char*>(&wLength), 2) + strPayload;
+}
+
+// What a settings record says; the record is the payload of marker ESC "##" 01.
+struct TSettings {
+  WORD wPayloadLength = 1724;  // 1724, or 2240 and more for the delay and option fields
+  BYTE bTrackingVersion = 255;  // 255: no job tracking; 2 to 4: the form of the job-information records
+  std::string strLanguageTag;   // up to 7 characters, such as "ZPL"
+  std::wstring strLogFolder;
+  std::string strJobStatusFolder;
+  WORD wCheckType = 3;
+  WORD wCheckSeconds = 0;
+  DWORD dwDelayMs = 0;
+  signed char nOption = 0;
+};
+
+inline std::string SettingsRecord(const TSettings& settings) {
+  std::string strRecord = Marker('\x01', std::string(settings.wPayloadLength, '\0'));
+  auto Put = [&](size_t nOffset, const void* pData, size_t cbData) {
+    if (nOffset + cbData <= strRecord.size()) memcpy(&strRecord[nOffset], pData, cbData);
+  };
+  Put(6, &settings.bTrackingVersion, 1);
+  Put(74, settings.strJobStatusFolder.c_str(), settings.strJobStatusFolder.size());
+  Put(594, settings.strLanguageTag.c_str(), std::min<size_t>(settings.strLanguageTag.size(), 7));
+  Put(678, settings.strLogFolder.c_str(), settings.strLogFolder.size() * sizeof(wchar_t));
+  Put(1726, &settings.wCheckType, 2);
+  Put(1728, &settings.wCheckSeconds, 2);
+  Put(1730, &settings.dwDelayMs, 4);
+  Put(1734, &settings.nOption, 1);
+  return strRecord;
+}
+
+// A job-information record (ESC "##" 03) of tracking version 2.
+inline std::string JobInformationRecord(DWORD dwJobNumber, DWORD dwLabels, SHORT nTrackingFlag) {
+  std::string strPayload(10, '\0');
+  memcpy(&strPayload[0], &dwJobNumber, 4);
+  memcpy(&strPayload[4], &dwLabels, 4);
+  memcpy(&strPayload[8], &nTrackingFlag, 2);
+  return Marker('\x03', strPayload);
+}
+
+// The status-request marker ESC "##" 04.
+inline std::string StatusRequestMarker() { return Marker('\x04', ""); }
+
+// ESC "##" 05 with a payload: the monitor drops it whole.
+inline std::string DroppedMarker(const std::string& strPayload) { return Marker('\x05', strPayload); }
+
+// ESC "##" "0": the printer gets it without its last byte.
+inline std::string ShortMarker() { return "\x1b##0"; }
+
+}  // namespace DriverRecords
