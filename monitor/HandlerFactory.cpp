@@ -2,6 +2,7 @@
 
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
+#include "framed/slcs/TSLCSPrinterHandlerClass.h"
 
 #include <map>
 
@@ -18,6 +19,7 @@ TPortHandlerClassCommon* Create(TPortContext* pContext, CSystem* pSystem) {
 // generic handler, which passes the job on and never asks the printer.
 const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {58, Create<TOpenDatePrinterHandlerClass>},
+    {99, Create<TSLCSPrinterHandlerClass>},
 };
 
 }  // namespace

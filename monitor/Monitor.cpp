@@ -3,6 +3,7 @@
 // exception ever unwinds into the spooler.
 
 #include "BiDirType.h"
+#include "CrashReport.h"
 #include "Locks.h"
 #include "PortContext.h"
 #include "System.h"
@@ -110,8 +111,18 @@ MONITOR2 g_Monitor2 = [] {
 
 }  // namespace
 
+// The filter that was in place before the monitor's.
+static LPTOP_LEVEL_EXCEPTION_FILTER g_pfnPreviousFilter = nullptr;
+
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID) {
-  if (dwReason == DLL_PROCESS_DETACH) FreeAllPortContexts();
+  if (dwReason == DLL_PROCESS_ATTACH) g_pfnPreviousFilter = SetUnhandledExceptionFilter(CrashReportFilter);
+  if (dwReason == DLL_PROCESS_DETACH) {
+    FreeAllPortContexts();
+    // A spooler that unloads the monitor goes on running: a later fault must not jump into the
+    // unloaded filter. A filter someone installed after ours stays.
+    LPTOP_LEVEL_EXCEPTION_FILTER pfnCurrent = SetUnhandledExceptionFilter(g_pfnPreviousFilter);
+    if (pfnCurrent != CrashReportFilter) SetUnhandledExceptionFilter(pfnCurrent);
+  }
   return TRUE;
 }
 
@@ -135,5 +146,6 @@ extern "C" LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT pMonitorInit, 
   SetLastError(0);
   GetMonitorLock();
   g_pMonitorInit = pMonitorInit;
+  SetUnhandledExceptionFilter(CrashReportFilter);
   return &g_Monitor2;
 }

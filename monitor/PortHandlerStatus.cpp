@@ -3,8 +3,17 @@
 
 #include "TPortHandlerClass.h"
 
+#include "BiDirType.h"
+#include "Locks.h"
+#include "PortContext.h"
 #include "SharedMemory.h"
+#include "StatusResult.h"
+#include "StatusTexts.h"
 #include "System.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
 
 #include <vector>
 
@@ -59,9 +68,72 @@ DWORD TPortHandlerClassCommon::SetJobStatusText(LPCWSTR pText) {
   return m_pSystem->SetJob(m_hPrinter, m_dwJobId, 1, vecJob.data(), 0) ? 1 : 0;
 }
 
-DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus*, DWORD, LPCWSTR, TStatusRequest&) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 0;
+DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
+                                                TStatusRequest& request) {
+  CLogScope scope(*this, "GetPrinterStatus");
+  if (!IsBiDirPort(m_strPortName.c_str(), 0xFFFFFFFF)) {
+    // A port that cannot answer: the stored status, marked as such.
+    const DWORD cbCopy = pStatus->cbSize == 0 ? PRINTER_STATUS_SIZE : std::min(pStatus->cbSize, PRINTER_STATUS_SIZE);
+    memcpy(pStatus, &m_PrinterStatus, cbCopy);
+    pStatus->nStatusCode = STATUS_CODE_NOT_BIDIRECTIONAL;
+    return 0;
+  }
+  CCriticalSectionLock handlerLock(m_csHandler);
+  CCriticalSectionLock contextLock(*m_pContextLock);
+  if (GetState() != IDLE) {
+    // A job, a query or a pass-through holds the port: the stored status answers.
+    *pStatus = m_PrinterStatus;
+    return 1;
+  }
+  SetState(GETSTATUS);
+  m_dwActivity = ACTIVITY_QUERYING;
+  const std::wstring strDocName = L"GetPrinterStatus" + GetStatusNameSuffix();
+  if (m_szJobName[0]) memcpy(pStatus->szJobName, m_szJobName, sizeof(pStatus->szJobName));
+  pStatus->dwJobCounter = m_dwLabelTotal;
+  if (pValueName && wcsncmp(pValueName, L"QVMGetStatus", 12) == 0 && wcslen(pValueName) > 12) {
+    if (DWORD dwId = GetBiDirTypeFromValueName(pValueName)) SetId(dwId);
+  }
+  if (IsStatusCheckAllowed(0)) SetId(GetLanguageIdFromDevmode());
+
+  DWORD dwResult = 0;
+  if (!IsStatusCheckNeeded(0, 0) && !request.m_bValid) {
+    *pStatus = m_PrinterStatus;
+  } else {
+    bool bOpened = false;
+    if (m_pSystem->GetOpenDocumentCount(m_hPort) == 0 && !m_bSkipStartDocPort) {
+      DOC_INFO_1W info{const_cast<LPWSTR>(strDocName.c_str()), nullptr, const_cast<LPWSTR>(L"RAW")};
+      bOpened = m_pSystem->StartDocPort(m_hPort, const_cast<LPWSTR>(GetPrinterName()), 0, 1,
+                                        reinterpret_cast<LPBYTE>(&info));
+      Log("GetPrinterStatus - StartDocPort");
+      if (bOpened) {
+        ++m_pPortContext->m_dwOpenDocuments;
+      } else {
+        Log("GetPrinterStatus - StartDoc FAILED");
+        pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
+        m_dwActivity = ACTIVITY_IDLE;
+        m_PrinterStatus = *pStatus;
+      }
+    }
+    if (m_pSystem->GetOpenDocumentCount(m_hPort) != 0) {
+      DWORD dwStatusWord = 0;
+      try {
+        dwResult = QueryStatus(&dwStatusWord, pStatus, dwVersion, pValueName, m_pSystem.get(), request);
+      } catch (...) {
+        // A family's query failed: the printer counts as not reached; the port is put back below.
+        pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
+        m_PrinterStatus = *pStatus;
+        dwResult = 0;
+      }
+    }
+    if (bOpened && m_pSystem->GetOpenDocumentCount(m_hPort) != 0 && !m_bSkipStartDocPort) {
+      m_pSystem->EndDocPort(m_hPort);
+      if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+      Log("GetPrinterStatus - EndDoc");
+    }
+  }
+  m_dwActivity = ACTIVITY_IDLE;
+  SetState(IDLE);
+  return dwResult;
 }
 
 DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResult) {
@@ -90,6 +162,65 @@ DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResu
   return 1;
 }
 
-bool TPortHandlerClass::QueryStatus(DWORD*, TPrinterStatus*, DWORD, LPCWSTR, CSystem*, TStatusRequest&) {
+bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR,
+                                    CSystem*, TStatusRequest&) {
+  GetStatusFromPrinter(pStatusWord, pStatus, GetId(), dwVersion);
+  m_dwLastStatusTick = m_pSystem->GetTickCount();
+  *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
+  LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
+  m_PrinterStatus = *pStatus;
   return false;
+}
+
+bool TPortHandlerClassContainer::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR,
+                                             CSystem*, TStatusRequest& request) {
+  TStatusResult result;
+  DWORD dwCallResult = 0, dwCheckResult = 0;
+  TStatusQueryContext context{0, pStatusWord, pStatus, &dwCallResult, &dwCheckResult, &result};
+  GetStatusFromPrinter(request, context, dwVersion);
+  m_dwLastStatusTick = m_pSystem->GetTickCount();
+  LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
+  m_PrinterStatus = *pStatus;
+  return true;
+}
+
+DWORD TPortHandlerClassContainer::RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity,
+                                                BYTE nMode, DWORD* pdwResult) {
+  TStatusResult result;
+  TStatusRequest request;
+  ParseGetJsonRequest(request, nMode, 0, nullptr);
+  request.m_dwBiDirType = dwBiDirType;
+  request.m_bQuick = 1;
+  DWORD dwCallResult = 0;
+  TStatusQueryContext context{0, pdwActivity, pStatus, &dwCallResult, pdwResult, &result};
+  return RequestStatusFromPrinter(request, context);
+}
+
+bool TPortHandlerClassCommon::SkipsJobTimeQuery(const TStatusRequest& request) const {
+  return (m_wSettingsFlags & 2) || request.m_nMode == 2;
+}
+
+void TPortHandlerClassCommon::SetJobStatusFromResult(const TStatusResult& result) {
+  std::vector<std::wstring> vecErrors, vecWarnings, vecInfos;
+  for (const TStatusEntry& entry : result.m_vecStatus) {
+    const std::wstring strText = EStatusIDToShortString(entry.m_eID);
+    switch (entry.m_eType) {
+      case STATUS_TYPE_ERROR:
+      case STATUS_TYPE_ERROR_FATAL: vecErrors.push_back(strText); break;
+      case STATUS_TYPE_WARNING:
+      case STATUS_TYPE_WARNING_STOPPED: vecWarnings.push_back(strText); break;
+      case STATUS_TYPE_INFO: vecInfos.push_back(strText); break;
+      default: break;  // hidden
+    }
+  }
+  std::wstring strText = !vecErrors.empty() ? L"Error - " : (!vecWarnings.empty() || !vecInfos.empty()) ? L"Printing - " : L"";
+  bool bFirst = true;
+  for (const auto* pList : {&vecErrors, &vecWarnings, &vecInfos}) {
+    for (const std::wstring& strItem : *pList) {
+      if (!bFirst) strText += L", ";
+      strText += strItem;
+      bFirst = false;
+    }
+  }
+  SetJobStatusText(strText.c_str());
 }

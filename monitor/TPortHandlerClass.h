@@ -20,6 +20,7 @@ class TParseHandler;
 struct THookCommand;
 class TSharedMemory;
 class TSharedProgress;
+class TStatusResult;
 struct TPortContext;
 
 // The port types by the first three characters of the port name.
@@ -135,6 +136,10 @@ public:
                       LPDWORD pcbNeeded);
   virtual void ReadInfoXmlJobSettings(LPCWSTR pPrinterName);
 
+  // The spooler job's status text from what a poll found: "Error - ", "Printing - " or nothing,
+  // then the short texts of its entries.
+  void SetJobStatusFromResult(const TStatusResult& result);
+
   // The handler's current status block, its seam and its parse handlers.
   const TPrinterStatus& PrinterStatus() const { return m_PrinterStatus; }
   CSystem& System() { return *m_pSystem; }
@@ -167,6 +172,10 @@ protected:
   // The status block for the current job: names and the job-information count.
   TPrinterStatus NewJobStatusBlock();
   void Publish(const TPrinterStatus& status);
+
+  // Several polled families ask nothing during a job when the driver's settings turned in-band
+  // status requests off, or for a job-information record.
+  bool SkipsJobTimeQuery(const TStatusRequest& request) const;
 
   // The family's parse handlers; the factory replaces the driver-marker one or adds a second.
   void SetParseHandler(std::unique_ptr<TParseHandler> pParseHandler);
@@ -283,4 +292,17 @@ public:
                                      DWORD dwVersion) = 0;
   bool QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
                    CSystem* pSystem, TStatusRequest& request) override;
+};
+
+// The base of the families whose status a state machine reads.
+class TPortHandlerClassContainer : public TPortHandlerClassCommon {
+public:
+  using TPortHandlerClassCommon::TPortHandlerClassCommon;
+  // The full status query and the job-time step.
+  virtual DWORD GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context, DWORD dwVersion) = 0;
+  virtual DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) = 0;
+  bool QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
+                   CSystem* pSystem, TStatusRequest& request) override;
+  DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
+                      DWORD* pdwResult) override;
 };

@@ -5,7 +5,9 @@
 
 #include "System.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -24,6 +26,13 @@ public:
   bool m_bDriverKeyExists = true;
   BOOL m_bStartDocResult = TRUE;
   DWORD m_dwStartDocError = 0;        // the last error StartDocPort leaves
+  // What the lower port's reads deliver, one entry a read; a read of an empty queue gets nothing.
+  struct TRead {
+    std::string strBytes;
+    DWORD dwError = 0;  // non-zero: the read fails with this error
+  };
+  std::deque<TRead> m_dqReads;
+  bool m_bWriteFails = false;
   std::function<void()> m_onSleep;    // runs after every sleep
 
   void SetDriverText(const std::wstring& strName, const std::wstring& strValue) {
@@ -51,11 +60,27 @@ public:
     m_dwTick += dwMilliseconds;
     if (m_onSleep) m_onSleep();
   }
-  BOOL ReadPort(HANDLE, LPBYTE, DWORD, LPDWORD pcbRead) override {
+  BOOL ReadPort(HANDLE, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead) override {
     *pcbRead = 0;
+    if (m_dqReads.empty()) return TRUE;
+    TRead& read = m_dqReads.front();
+    if (read.dwError != 0) {
+      SetLastError(read.dwError);
+      m_dqReads.pop_front();
+      return FALSE;
+    }
+    *pcbRead = static_cast<DWORD>(std::min<size_t>(cbBuffer, read.strBytes.size()));
+    memcpy(pBuffer, read.strBytes.data(), *pcbRead);
+    read.strBytes.erase(0, *pcbRead);
+    if (read.strBytes.empty()) m_dqReads.pop_front();
     return TRUE;
   }
   BOOL WritePort(HANDLE, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbWritten) override {
+    if (m_bWriteFails) {
+      *pcbWritten = 0;
+      SetLastError(ERROR_GEN_FAILURE);
+      return FALSE;
+    }
     m_strWritten.append(reinterpret_cast<const char*>(pBuffer), cbBuffer);
     *pcbWritten = cbBuffer;
     return TRUE;

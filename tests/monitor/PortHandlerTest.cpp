@@ -4,6 +4,7 @@
 #include "HandlerFactory.h"
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
+#include "framed/slcs/TSLCSPrinterHandlerClass.h"
 
 #include "DriverDevmode.h"
 #include "FakeSystem.h"
@@ -22,6 +23,8 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
     ASSERT_NE(nullptr, pHandler) << dwId;
     if (dwId == 58)
       EXPECT_NE(nullptr, dynamic_cast<TOpenDatePrinterHandlerClass*>(pHandler.get()));
+    else if (dwId == 99)
+      EXPECT_NE(nullptr, dynamic_cast<TSLCSPrinterHandlerClass*>(pHandler.get()));
     else
       EXPECT_NE(nullptr, dynamic_cast<TVornPrinterHandlerClass*>(pHandler.get())) << dwId;
   }

@@ -10,7 +10,8 @@
 
 const wchar_t* const PRINTER = L"Label Printer";
 
-class PrintJob : public ::testing::Test {
+template <class TPrinter>
+class CPrintJobFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     TModelPrinter model;
@@ -40,8 +41,9 @@ protected:
   }
 
   CSpoolerStandIn spooler;
-  CSimulatedPrinter printer;
+  TPrinter printer;
   HANDLE hPort = nullptr;
   DWORD m_dwNextJob = 1;
 };
 
+using PrintJob = CPrintJobFixture<CSimulatedPrinter>;

@@ -4,39 +4,11 @@
 #include "DriverRecords.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
+#include "StatusApplication.h"
 
 namespace {
 
 using namespace DriverRecords;
-
-// The status application's shared memory: a main table with one slot for the printer.
-class CStatusApplication {
-public:
-  explicit CStatusApplication(LPCWSTR pPrinter) {
-    m_hMain = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"QVM_MAIN");
-    auto* pMain = static_cast<BYTE*>(MapViewOfFile(m_hMain, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    const WORD awHead[] = {1092, 1};
-    memcpy(pMain, awHead, sizeof(awHead));
-    pMain[4] = 1;
-    UnmapViewOfFile(pMain);
-    m_hSlot = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, L"QVM_PrinterStatus0");
-    m_pSlot = static_cast<TPrinterStatus*>(MapViewOfFile(m_hSlot, FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    m_pSlot->cbSize = PRINTER_STATUS_SIZE;
-    m_pSlot->nStatusCode = 77;
-    m_pSlot->dwApplicationWord = 0xABCD;
-    lstrcpynW(m_pSlot->wszPrinterName, pPrinter, 256);
-  }
-  ~CStatusApplication() {
-    UnmapViewOfFile(m_pSlot);
-    CloseHandle(m_hSlot);
-    CloseHandle(m_hMain);
-  }
-  const TPrinterStatus& Slot() const { return *m_pSlot; }
-
-private:
-  HANDLE m_hMain, m_hSlot;
-  TPrinterStatus* m_pSlot;
-};
 
 TEST_F(PrintJob, StatusDuringAJobIsPublishedToTheStatusApplication) {
   CStatusApplication application(PRINTER);

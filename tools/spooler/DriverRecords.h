@@ -22,6 +22,7 @@ struct TSettings {
   std::string strLanguageTag;   // up to 7 characters, such as "ZPL"
   std::wstring strLogFolder;
   std::string strJobStatusFolder;
+  WORD wFlags = 0;  // bit 1: no status requests during the job
   WORD wCheckType = 3;
   WORD wCheckSeconds = 0;
   DWORD dwDelayMs = 0;
@@ -37,6 +38,7 @@ inline std::string SettingsRecord(const TSettings& settings) {
   Put(74, settings.strJobStatusFolder.c_str(), settings.strJobStatusFolder.size());
   Put(594, settings.strLanguageTag.c_str(), std::min<size_t>(settings.strLanguageTag.size(), 7));
   Put(678, settings.strLogFolder.c_str(), settings.strLogFolder.size() * sizeof(wchar_t));
+  Put(1722, &settings.wFlags, 2);
   Put(1726, &settings.wCheckType, 2);
   Put(1728, &settings.wCheckSeconds, 2);
   Put(1730, &settings.dwDelayMs, 4);

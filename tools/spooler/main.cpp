@@ -5,8 +5,10 @@
 #include "DriverDevmode.h"
 #include "DriverRecords.h"
 #include "LoopbackPrinter.h"
+#include "SLCSPrinter.h"
 #include "SimulatedPrinter.h"
 #include "SpoolerStandIn.h"
+#include "StatusApplication.h"
 #include "TcpPortMonitor.h"
 
 #include <cstdio>
@@ -50,12 +52,21 @@ std::string SampleJob() {
          DriverRecords::DroppedMarker("for the monitor only");
 }
 
-// Prints the sample job on a port and tells what happened.
+// A job whose settings record lets the monitor ask the printer for its status while it prints.
+std::string SampleJobAskingForStatus() {
+  DriverRecords::TSettings settings;
+  settings.bTrackingVersion = 2;
+  settings.wCheckType = 2;
+  return DriverRecords::SettingsRecord(settings) + "^XA^FO50,50^A0N,40,40^FDHello^FS^XZ";
+}
+
+// Prints a job on a port for a printer of the given language and tells what happened.
 void PrintSampleJob(CSpoolerStandIn& spooler, const std::wstring& strPort, const std::wstring& strPrinter,
-                    DWORD dwJobId, CLowerPortMonitor& lower) {
+                    DWORD dwJobId, CLowerPortMonitor& lower, DWORD dwLanguage = 0,
+                    const std::string& strJob = SampleJob()) {
   TModelPrinter model;
   model.strName = strPrinter;
-  model.vecDevmode = CDriverDevmode(200).LayoutA(0).Bytes();
+  model.vecDevmode = CDriverDevmode(200).LayoutA(dwLanguage).Bytes();
   spooler.Model().SetPrinter(model);
   spooler.Model().AddJob(strPrinter, {dwJobId, L"Sample label", 0, {}, {}});
 
@@ -68,10 +79,9 @@ void PrintSampleJob(CSpoolerStandIn& spooler, const std::wstring& strPort, const
   if (!spooler.StartDoc(hPort, strPrinter, dwJobId, L"Sample label")) {
     Say("  pfnStartDocPort failed with error %lu", GetLastError());
   } else {
-    const std::string strJob = SampleJob();
     CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob, 16);
     Say("  pfnWritePort took %zu of %zu bytes in %d calls of 16 bytes%s", outcome.cbTaken, strJob.size(),
-        outcome.nCalls, outcome.bResult ? "" : " and failed");
+        outcome.nCalls, outcome.bResult ? "" : (" and failed with error " + std::to_string(outcome.dwError)).c_str());
     Say("  pfnEndDocPort %s", spooler.EndDoc(hPort) ? "ended the job" : "failed");
   }
   Say("  pfnClosePort %s", spooler.ClosePort(hPort) ? "closed the port" : "failed");
@@ -112,6 +122,17 @@ int main(int argc, char** argv) {
       pLoopback->WaitForBytes(1, 2000);
       Say("  the printer received: %s", Printable(pLoopback->Received()).c_str());
     }
+
+    Say("SLCS printer (language 99) out of paper on port USB002, with the status application running:");
+    CStatusApplication application(L"SLCS Label Printer");
+    CSLCSPrinter slcs;
+    slcs.SetStatusWord(0x8000);
+    PrintSampleJob(spooler, L"USB002", L"SLCS Label Printer", 3, slcs, 99, SampleJobAskingForStatus());
+    Say("  the printer was asked for its status %d time(s)", slcs.StatusRequests());
+    const TPrinterStatus& slot = application.Slot();
+    Say("  the status application's slot: printer \"%s\", job \"%s\", status code %ld, printer codes %d %d %d",
+        slot.szPrinterName, slot.szJobName, static_cast<long>(slot.nStatusCode), slot.anNativeCodes[0],
+        slot.anNativeCodes[1], slot.anNativeCodes[2]);
     return 0;
   } catch (const std::exception& e) {
     Say("error: %s", e.what());

@@ -1,0 +1,31 @@
+#pragma once
+// The SLCS status machine: "^cp" for the status word, and for the full status "^PI2" for the
+// firmware and "^PI3,0,1" for the total print length.
+
+#include "StateMachine.h"
+
+// The states of an SLCS poll.
+enum ESLCS_CS : int {
+  SLCS_Exit = -1,
+  SLCS_Init = 0,
+  SLCS_Error = 1,
+  SLCS_Firmware = 2,
+  SLCS_TotalPrintLength = 3,
+  SLCS_Status = 4,
+};
+std::string ESLCS_CSToText(ESLCS_CS eState);
+
+// Names the machine's template instance; every state writes into the query's TStatusResult.
+struct TSLCSStatusResult {};
+
+class CSLCSMachine : public CStateMachine<ESLCS_CS, TSLCSStatusResult> {
+public:
+  CSLCSMachine() : CStateMachine(SLCS_Init, SLCS_Exit, SLCS_Error) {}
+
+  CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
+  void OnStateDone(TStatusRequest&, TStatusQueryContext&, ESLCS_CS, DWORD) override {}
+  void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ESLCS_CS eState) override;
+  TSender* CreateStateClassFromEnum(ESLCS_CS eState) override;
+  void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,
+                         CPortCommunicator& communicator) override;
+};

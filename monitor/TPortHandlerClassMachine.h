@@ -1,0 +1,157 @@
+#pragma once
+// The port handler of a polled family: it embeds the family's state machine C and drives it, as a
+// full query that runs the chain from Init to its end within a time limit (the status
+// application's request), or one state per call while a job prints.
+
+#include "Log.h"
+#include "StateMachine.h"
+#include "System.h"
+#include "TPortHandlerClass.h"
+
+#include <algorithm>
+#include <memory>
+
+template <class C>
+class TPortHandlerClassMachine : public TPortHandlerClassContainer {
+public:
+  TPortHandlerClassMachine(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
+      : TPortHandlerClassContainer(pPortState, pSystem, pContext) {}
+
+  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override {
+    BeforeStartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+    if (!m_pPortCommunicator) {
+      Communicator();
+      OnCommunicatorCreated(*m_pPortCommunicator);
+    }
+    SetCommunicator(*m_pPortCommunicator);
+    m_Machine.Restart(this);
+    return TPortHandlerClassContainer::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  }
+
+  DWORD OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName, const TPortMonitorTable* pPortMonitor, DWORD dwReserved,
+                 HANDLE hPort, CRITICAL_SECTION* pContextLock, HANDLE hMonitorPort) override {
+    m_Machine.Restart(this);
+    return TPortHandlerClassContainer::OpenPort(pPortName, pPrinterName, pPortMonitor, dwReserved, hPort,
+                                                pContextLock, hMonitorPort);
+  }
+
+  BOOL EndDocument() override {
+    // An exchange the job left open is abandoned.
+    if (m_pPortCommunicator && m_pPortCommunicator->Reader().IsArmed() && m_pPortCommunicator->Writer().IsPending())
+      m_pPortCommunicator->Reset();
+    return TPortHandlerClassContainer::EndDocument();
+  }
+
+  DWORD GetMaxPacketSize(DWORD* pdwSize) override {
+    *pdwSize = 0;
+    return 1;
+  }
+
+  DWORD GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context, DWORD) override {
+    LogValue("m_dwBiDirType", static_cast<int>(GetId()));
+    LogValue("dwBiDirType", static_cast<int>(request.m_dwBiDirType));
+    m_Machine.Restart(this);
+    CPortCommunicator& communicator = Communicator();
+    communicator.Reader().m_nTimeout = ReadTimeout(request, 0);
+    context.m_pResult->Append(m_resultKept);
+    const DWORD dwStart = System().GetTickCount();
+    try {
+      for (;;) {
+        const DWORD dwAnswer = m_Machine.RunStep(request, context, communicator);
+        if (System().GetTickCount() - dwStart > m_dwStatusTimeLimit) {
+          communicator.Reset();
+          MarkNotAccessible(context);
+          return 1;
+        }
+        if (dwAnswer == STEP_ERROR) MarkNotAccessible(context);
+        if (dwAnswer != STEP_CONTINUE) return 1;
+      }
+    } catch (...) {
+      // A sender, the machine or the communicator failed: the printer counts as not reached, and
+      // the next query starts afresh.
+      m_Machine.Restart(this);
+      communicator.Reset();
+      context.m_pResult->AddStatusCode(NotAccessible);
+      MarkNotAccessible(context);
+      return 1;
+    }
+  }
+
+  DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override {
+    if (!IsBiDirPort(m_strPortName.c_str(), GetId())) {
+      *context.m_pCheckResult = 1;
+      return 1;
+    }
+    CPortCommunicator& communicator = Communicator();
+    communicator.Reader().m_nTimeout = ReadTimeout(request, 1);
+    DWORD dwAnswer;
+    try {
+      dwAnswer = m_Machine.RunStep(request, context, communicator);
+    } catch (...) {
+      m_Machine.Restart(this);
+      communicator.Reset();
+      context.m_pResult->m_eOperationState = OPERATION_NOT_ACCESSIBLE;
+      dwAnswer = STEP_ERROR;
+    }
+    if (dwAnswer == STEP_CONTINUE) {
+      *context.m_pCheckResult = 0;
+      *context.m_pCallResult = 1;
+      SetJobStatusFromResult(*context.m_pResult);
+      return 1;
+    }
+    *context.m_pCheckResult = 1;
+    if (m_dwStatusCheckType != 6) {
+      // What the printer reported decides whether the job goes on: a stopping warning holds it, an
+      // error (or a printer that was not reached) fails it.
+      const TStatusResult& result = *context.m_pResult;
+      const EOveralllStatus eOverall = GetOverallStatus(result);
+      if (eOverall == OVERALL_WARNING &&
+          std::any_of(result.m_vecStatus.begin(), result.m_vecStatus.end(),
+                      [](const TStatusEntry& entry) { return entry.m_eType == STATUS_TYPE_WARNING_STOPPED; }))
+        *context.m_pCheckResult = 0;
+      if (eOverall == OVERALL_ERROR) {
+        *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
+        *context.m_pCheckResult = 0;
+      }
+    } else {
+      *context.m_pStatusWord = ACTIVITY_IDLE;
+    }
+    if (dwAnswer == STEP_ERROR) {
+      context.m_pStatus->anNativeCodes[0] = -1;
+      context.m_pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
+      context.m_pResult->AddStatusCode(NotAccessible);
+      *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
+    }
+    SetJobStatusFromResult(*context.m_pResult);
+    return 1;
+  }
+
+  // The reader's overall time-out for a query, or 0xFFFFFFFF for the default 20000 ms.
+  virtual DWORD GetTimeout(TStatusRequest& request, DWORD dwJobTime) = 0;
+  virtual void BeforeStartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) = 0;
+  virtual void OnCommunicatorCreated(CPortCommunicator&) {}
+  virtual void SetCommunicator(CPortCommunicator&) {}
+
+protected:
+  CPortCommunicator& Communicator() {
+    if (!m_pPortCommunicator)
+      m_pPortCommunicator.reset(m_Machine.CreatePortCommunicator(&System(), m_hPort, this));
+    return *m_pPortCommunicator;
+  }
+
+  DWORD m_dwStatusTimeLimit = 120000;
+  C m_Machine;
+  std::unique_ptr<CPortCommunicator> m_pPortCommunicator;
+  TStatusResult m_resultKept;
+
+private:
+  int ReadTimeout(TStatusRequest& request, DWORD dwJobTime) {
+    const DWORD dwTimeout = GetTimeout(request, dwJobTime);
+    return dwTimeout == 0xFFFFFFFF ? DEFAULT_READ_TIMEOUT_MS : static_cast<int>(dwTimeout);
+  }
+  static void MarkNotAccessible(TStatusQueryContext& context) {
+    context.m_pResult->m_eOperationState = OPERATION_NOT_ACCESSIBLE;
+    context.m_pStatus->anNativeCodes[0] = -1;
+    context.m_pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
+  }
+};

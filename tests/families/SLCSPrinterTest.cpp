@@ -1,0 +1,85 @@
+// An SLCS printer (simulated) behind the real DLL: status during a job.
+
+#include "DriverRecords.h"
+#include "PrintJobFixture.h"
+#include "SLCSPrinter.h"
+#include "StatusApplication.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace DriverRecords;
+using SLCSPrinter = CPrintJobFixture<CSLCSPrinter>;
+
+// A job that asks for status: the settings record allows in-band requests (check type 2).
+std::string JobAskingForStatus(const std::string& strData) {
+  TSettings settings;
+  settings.bTrackingVersion = 2;
+  settings.wCheckType = 2;
+  return SettingsRecord(settings) + strData;
+}
+
+TEST_F(SLCSPrinter, TheSettingsRecordAndAnInBandRequestPollThePrinter) {
+  SetDevmode(CDriverDevmode(200).LayoutA(99).Bytes());
+  CSpoolerStandIn::TWriteOutcome outcome = Print(JobAskingForStatus("^XA" + StatusRequestMarker() + "^XZ"), 65536);
+  EXPECT_TRUE(outcome.bResult);
+  EXPECT_EQ(2, printer.StatusRequests());
+  // The queries go out on the job's own connection, between the job's data.
+  EXPECT_EQ("^cp\r\n^XA^cp\r\n^XZ", printer.Documents().at(0).strData);
+}
+
+TEST_F(SLCSPrinter, PaperOutStopsTheJobAndIsPublished) {
+  CStatusApplication application(L"Label Printer");
+  SetDevmode(CDriverDevmode(200).LayoutA(99).Bytes());
+  printer.SetStatusWord(0x8000);
+  DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, L"Label Printer", dwJobId, L"Labels"));
+  CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, JobAskingForStatus("^XA^XZ"));
+  spooler.EndDoc(hPort);
+  EXPECT_FALSE(outcome.bResult);
+  EXPECT_EQ(29u, outcome.dwError);
+  std::vector<std::wstring> vecTexts = spooler.Model().GetJob(L"Label Printer", dwJobId).vecStatusTexts;
+  EXPECT_NE(vecTexts.end(), std::find(vecTexts.begin(), vecTexts.end(), L"Error - Paper out"));
+  EXPECT_EQ(1, application.Slot().nStatusCode);
+  EXPECT_EQ(1, application.Slot().anNativeCodes[0]);
+}
+
+TEST_F(SLCSPrinter, ASilentPrinterHoldsTheJobUntilItAnswers) {
+  SetDevmode(CDriverDevmode(200).LayoutA(99).Bytes());
+  printer.SetSilent(true);
+  DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, L"Label Printer", dwJobId, L"Labels"));
+  const std::string strJob = JobAskingForStatus("^XA^XZ");
+  CSpoolerStandIn::TWriteOutcome held = spooler.Write(hPort, strJob, 65536, 3);
+  EXPECT_TRUE(held.bResult);
+  EXPECT_LT(held.cbTaken, strJob.size());
+  EXPECT_EQ("^cp\r\n", printer.Documents().at(0).strData);  // the request, and none of the job
+
+  printer.SetSilent(false);
+  CSpoolerStandIn::TWriteOutcome rest = spooler.Write(hPort, strJob.substr(held.cbTaken));
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_TRUE(rest.bResult);
+  EXPECT_EQ("^cp\r\n^XA^XZ", printer.Documents().at(0).strData);
+  EXPECT_EQ(1, printer.StatusRequests());  // the held request was answered, not asked again
+}
+
+TEST_F(SLCSPrinter, FailedJobDeletionDropsTheRestOfAHeldJob) {
+  spooler.Registry().SetString(CInMemoryRegistry::PrinterDriverDataKey(L"Label Printer"), L"Info",
+                               L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
+                               L"<PI_FailedJobTimeout>1</PI_FailedJobTimeout></PrinterData>");
+  SetDevmode(CDriverDevmode(200).LayoutA(99).Bytes());
+  printer.SetSilent(true);
+  DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, L"Label Printer", dwJobId, L"Labels"));
+  const std::string strJob = JobAskingForStatus("^XA^XZ");
+  CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob, 65536, 10);
+  spooler.EndDoc(hPort);
+  EXPECT_TRUE(outcome.bResult);
+  EXPECT_EQ(strJob.size(), outcome.cbTaken);
+  EXPECT_EQ("^cp\r\n", printer.Documents().at(0).strData);  // the rest was dropped
+  std::vector<DWORD> vecCommands = spooler.Model().GetJob(L"Label Printer", dwJobId).vecCommands;
+  EXPECT_NE(vecCommands.end(), std::find(vecCommands.begin(), vecCommands.end(), DWORD(JOB_CONTROL_DELETE)));
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// A simulated SLCS label printer: it answers "^cp" with its 16-bit status word, "^PI2" with its
+// firmware and "^PI3,0,1" with its total print length. Every answer can be changed, or withheld,
+// while a job runs.
+
+#include "SimulatedPrinter.h"
+
+class CSLCSPrinter : public CSimulatedPrinter {
+public:
+  CSLCSPrinter() { SetStatusWord(0); }
+
+  void SetStatusWord(WORD wWord);
+  void SetFirmware(const std::string& strFirmware);
+  void SetTotalPrintLength(const std::string& strLength);
+  // A silent printer takes every request and answers none until it speaks again; then it answers
+  // what it was asked meanwhile.
+  void SetSilent(bool bSilent);
+  int StatusRequests() const;  // "^cp" requests received
+
+protected:
+  void OnReceived(const std::string& strBytes) override;
+
+private:
+  std::string m_strStatus;
+  std::string m_strFirmware = "V1.23\r\n";
+  std::string m_strLength = "1234.5\r\n";
+  bool m_bSilent = false;
+  std::vector<std::string> m_vecHeld;
+  std::string m_strRequests;
+  int m_nStatusRequests = 0;
+};
