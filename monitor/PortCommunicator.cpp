@@ -122,7 +122,8 @@ void CPortReader::ReadFromPort() {
         m_dwError = 0;
         if (m_nReceived == static_cast<int>(m_vecBuffer.size())) m_vecBuffer.resize(m_vecBuffer.size() * 3);
       }
-      m_pSystem->Sleep(READ_PAUSE_MS);
+      // The pause lets a slow printer go on answering; a complete reply needs none.
+      if (!m_bComplete) m_pSystem->Sleep(READ_PAUSE_MS);
       m_nElapsed = Since(m_nStartTick);
       m_nResponseLength = m_nReceived;
       if (Since(nPassStart) >= dwPassTime) break;
