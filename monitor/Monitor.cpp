@@ -6,6 +6,7 @@
 #include "CrashReport.h"
 #include "Locks.h"
 #include "PortContext.h"
+#include "PrivateProtocol.h"
 #include "System.h"
 #include "TPortHandlerClass.h"
 
@@ -94,6 +95,15 @@ BOOL WINAPI LmClosePort(HANDLE hPort) {
   });
 }
 
+BOOL WINAPI LmGetPrinterDataFromPort(HANDLE hPort, DWORD, LPWSTR pValueName, LPWSTR, DWORD, LPWSTR pOutput,
+                                     DWORD cbOutput, LPDWORD pcbReturned) {
+  return Guarded([&]() -> BOOL {
+    TPortContext* pContext = CheckedPortContext(hPort);
+    if (!pContext) return FALSE;
+    return GetPrinterDataFromPort(pContext, pValueName, reinterpret_cast<LPBYTE>(pOutput), cbOutput, pcbReturned);
+  });
+}
+
 VOID WINAPI LmShutdown(HANDLE) { Sleep(0); }
 
 MONITOR2 g_Monitor2 = [] {
@@ -105,6 +115,7 @@ MONITOR2 g_Monitor2 = [] {
   table.pfnReadPort = LmReadPort;
   table.pfnEndDocPort = LmEndDocPort;
   table.pfnClosePort = LmClosePort;
+  table.pfnGetPrinterDataFromPort = LmGetPrinterDataFromPort;
   table.pfnShutdown = LmShutdown;
   return table;
 }();

@@ -1,41 +1,220 @@
-// The handler's side of the status application's private protocol.
+// The handler's side of the status application's private protocol: a document of its own on the
+// port, bytes and files passed straight to the printer, and the printer's answers read back.
 
 #include "TPortHandlerClass.h"
 
+#include "Locks.h"
+#include "PortContext.h"
+#include "SharedMemory.h"
+#include "System.h"
+
+#include <string>
+#include <vector>
+
 namespace {
 
-DWORD NotSupported(LPDWORD pcbReturned = nullptr) {
-  if (pcbReturned) *pcbReturned = 0;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 0;
+constexpr DWORD ERROR_PORT_IDLE = ERROR_CAN_NOT_COMPLETE;  // 1003: a transfer on an idle port without a document
+
+// The lower port's time-outs for a document of the status application, by port type. An "IP_"
+// port is a network port like a "LAN" one and gets its values.
+COMMTIMEOUTS DefaultDocumentTimeouts(EPortType eType) {
+  switch (eType) {
+    case PORT_TYPE_COM:
+    case PORT_TYPE_LPT: return {0xFFFFFFFF, 50, 50, 50, 50};
+    case PORT_TYPE_USB: return {1, 1, 5, 5, 2};
+    case PORT_TYPE_LAN:
+    case PORT_TYPE_IP: return {1500, 1500, 3000, 1500, 1500};
+    default: return {0xFFFFFFFF, 100, 100, 100, 100};
+  }
 }
 
 }  // namespace
 
-DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR) { return NotSupported(); }
+DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
+  CCriticalSectionLock lock(m_csHandler);
+  if (GetState() != IDLE) {
+    // A job, a query or another transfer holds the port: it stays theirs.
+    SetLastError(ERROR_BUSY);
+    return 0;
+  }
+  SetState(INDOC);
+  HANDLE hPrinter = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+  if (!m_pSystem->OpenPrinter(const_cast<LPWSTR>(GetPrinterName()), &hPrinter, &defaults)) {
+    SetState(IDLE);
+    SetLastError(ERROR_BUSY);
+    return 0;
+  }
+  m_hPrinter = hPrinter;
+  m_pPortContext->m_hJobPrinter = hPrinter;
 
-DWORD TPortHandlerClassCommon::CloseDoc() { return NotSupported(); }
-
-DWORD TPortHandlerClassCommon::PassThrough(LPCWSTR, LPBYTE, DWORD, LPDWORD pcbReturned, BOOL, BOOL, BOOL) {
-  return NotSupported(pcbReturned);
+  // The options behind a "|" in the value name are the lower port monitor's business.
+  const wchar_t* pOptions = pValueName ? wcschr(pValueName, L'|') : nullptr;
+  std::wstring strDocName = L"SettingsDoc" + (pOptions ? std::wstring(pOptions) : GetPortOptions());
+  DOC_INFO_2W info{strDocName.data(), nullptr, const_cast<LPWSTR>(L"RAW"), 0, 0};
+  BOOL bStarted = m_pSystem->StartDocPort(m_hPort, const_cast<LPWSTR>(GetPrinterName()), 0, 2,
+                                          reinterpret_cast<LPBYTE>(&info));
+  if (!bStarted) {
+    // The port is opened anew, so that the next attempt meets a port without a half-open document.
+    m_PortMonitor.pfnClosePort(m_hPort);
+    m_PortMonitor.pfnOpenPort(m_hMonitorPort, const_cast<LPWSTR>(m_strPortName.c_str()), &m_hPort);
+    m_pPortContext->m_hPort = m_hPort;
+    SetState(IDLE);
+    m_pSystem->ClosePrinter(m_hPrinter);
+    m_hPrinter = INVALID_HANDLE_VALUE;
+    SetLastError(ERROR_BUSY);
+    return 0;
+  }
+  ++m_pPortContext->m_dwOpenDocuments;
+  m_bOpenDocOpen = true;
+  if (m_PortMonitor.pfnSetPortTimeOuts) {
+    COMMTIMEOUTS timeouts = DefaultDocumentTimeouts(GetPortType(m_strPortName.c_str()));
+    m_PortMonitor.pfnSetPortTimeOuts(m_hPort, &timeouts, 0);
+  }
+  return bStarted;
 }
 
-DWORD TPortHandlerClassCommon::SendFile(LPCWSTR, LPBYTE, DWORD, LPDWORD pcbReturned, BOOL, BOOL, BOOL) {
-  return NotSupported(pcbReturned);
+DWORD TPortHandlerClassCommon::CloseDoc() {
+  CCriticalSectionLock lock(m_csHandler);
+  // Only the document OpenDoc opened is ended here; a spooler job is left alone.
+  if (m_pPortContext->m_dwOpenDocuments == 0 || !m_bOpenDocOpen) return 1;
+  m_bOpenDocOpen = false;
+  if (m_hPrinter != INVALID_HANDLE_VALUE) {
+    m_pSystem->ClosePrinter(m_hPrinter);
+    m_hPrinter = INVALID_HANDLE_VALUE;
+  }
+  --m_pPortContext->m_dwOpenDocuments;
+  DWORD dwResult = m_pSystem->EndDocPort(m_hPort);
+  m_dwActivity = ACTIVITY_IDLE;
+  SetState(IDLE);
+  return dwResult;
 }
 
-DWORD TPortHandlerClassCommon::PassFileThrough(TSharedProgress*, LPCWSTR, LPBYTE, DWORD, LPDWORD pcbReturned, BOOL,
-                                               BOOL, BOOL) {
-  return NotSupported(pcbReturned);
+DWORD TPortHandlerClassCommon::PassThrough(LPCWSTR pText, LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned,
+                                           BOOL bEx, BOOL bSecure, BOOL bPort) {
+  // One byte per character: the low byte of each.
+  std::vector<BYTE> vecBytes;
+  for (const wchar_t* p = pText; p && *p; ++p) vecBytes.push_back(static_cast<BYTE>(*p & 0xFF));
+  return SendPassThrough(vecBytes.data(), static_cast<DWORD>(vecBytes.size()), pOutput, cbOutput, pcbReturned, bEx,
+                         bSecure, bPort, nullptr);
 }
 
-DWORD TPortHandlerClassCommon::ReadData(LPBYTE, DWORD, LPDWORD pcbReturned) { return NotSupported(pcbReturned); }
+bool TPortHandlerClassCommon::ReadWholeFile(LPCWSTR pPath, std::vector<BYTE>& vecData) {
+  HANDLE hFile = m_pSystem->CreateFile(pPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (hFile == INVALID_HANDLE_VALUE) return false;
+  DWORD dwHigh = 0;
+  const DWORD dwLow = m_pSystem->GetFileSize(hFile, &dwHigh);
+  bool bRead = dwHigh == 0 && dwLow != INVALID_FILE_SIZE;
+  if (bRead) {
+    vecData.resize(dwLow);
+    DWORD cbRead = 0;
+    bRead = m_pSystem->ReadFile(hFile, vecData.data(), dwLow, &cbRead, nullptr) && cbRead == dwLow;
+  }
+  m_pSystem->CloseHandle(hFile);
+  return bRead;
+}
 
-DWORD TPortHandlerClassCommon::ReadDataEx(LPBYTE, DWORD, LPDWORD pcbReturned) { return NotSupported(pcbReturned); }
+DWORD TPortHandlerClassCommon::SendFile(LPCWSTR pPath, LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned, BOOL bEx,
+                                        BOOL bSecure, BOOL bPort) {
+  return PassFileThrough(nullptr, pPath, pOutput, cbOutput, pcbReturned, bEx, bSecure, bPort);
+}
+
+DWORD TPortHandlerClassCommon::PassFileThrough(TSharedProgress* pProgress, LPCWSTR pPath, LPBYTE pOutput,
+                                               DWORD cbOutput, LPDWORD pcbReturned, BOOL bEx, BOOL bSecure,
+                                               BOOL bPort) {
+  *pcbReturned = 0;
+  std::vector<BYTE> vecData;
+  if (!ReadWholeFile(pPath, vecData)) return 0;
+  return SendPassThrough(vecData.data(), static_cast<DWORD>(vecData.size()), pOutput, cbOutput, pcbReturned, bEx,
+                         bSecure, bPort, pProgress);
+}
+
+DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYTE pOutput, DWORD cbOutput,
+                                               LPDWORD pcbReturned, BOOL bEx, BOOL bSecure, BOOL bPort,
+                                               TSharedProgress* pProgress) {
+  CCriticalSectionLock lock(m_csHandler);
+  *pcbReturned = 0;
+  // The status application's own document, or one opened for this transfer. A spooler job's
+  // document is not the application's: nothing goes into the middle of a job.
+  const bool bInOwnDocument = GetState() == INDOC && m_bOpenDocOpen;
+  if (!bInOwnDocument && !(bPort && GetState() == IDLE)) {
+    SetLastError(GetState() == IDLE ? ERROR_PORT_IDLE : ERROR_BUSY);
+    return 0;
+  }
+  bool bOpenedHere = false;
+  if (!bInOwnDocument) {
+    DOC_INFO_1W info{const_cast<LPWSTR>(L"SettingsDoc"), nullptr, const_cast<LPWSTR>(L"RAW")};
+    if (!m_pSystem->StartDocPort(m_hPort, const_cast<LPWSTR>(GetPrinterName()), 0, 1,
+                                 reinterpret_cast<LPBYTE>(&info))) {
+      SetLastError(ERROR_OPEN_FAILED);
+      return 0;
+    }
+    ++m_pPortContext->m_dwOpenDocuments;
+    SetState(INDOC);
+    bOpenedHere = true;
+  }
+  // Ends the transfer: the document opened for it is ended, and the port goes back to where the
+  // transfer found it, whether the transfer worked or not.
+  auto Finish = [&](DWORD dwResult, DWORD dwError) {
+    SetState(INDOC);
+    if (bOpenedHere) {
+      m_pSystem->EndDocPort(m_hPort);
+      if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+      SetState(IDLE);
+    }
+    if (dwError != 0) SetLastError(dwError);
+    return dwResult;
+  };
+
+  SetState(PASSTHROUGH);
+  DWORD cbWritten = 0;
+  const bool bSent = SendToPrinter(pData, cbData, &cbWritten, 10, 10, pProgress);
+  *pcbReturned = cbWritten;
+  if (!bSent) {
+    m_bSendStopped = 0;
+    return Finish(0, ERROR_WRITE_FAULT);
+  }
+  if (bEx) {
+    *pcbReturned = 0;
+    BOOL bRead;
+    if (bSecure) {
+      bRead = ReadFromPrinter(pOutput, cbOutput, pcbReturned);
+    } else {
+      bRead = m_PortMonitor.pfnReadPort(m_hPort, pOutput, cbOutput, pcbReturned);
+      *pcbReturned = std::min(*pcbReturned, cbOutput);
+      if (bRead && *pcbReturned != 0) LogDataFromPrinter(pOutput, *pcbReturned);
+    }
+    if (!bRead) return Finish(0, ERROR_READ_FAULT);
+  }
+  return Finish(1, 0);
+}
+
+DWORD TPortHandlerClassCommon::ReadData(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned) {
+  CCriticalSectionLock lock(m_csHandler);
+  *pcbReturned = 0;
+  // Only the application's own document is read from; a job's replies are the job's.
+  if (GetState() != INDOC || !m_bOpenDocOpen) return 1;
+  if (!m_pSystem->ReadPort(m_hPort, pOutput, cbOutput, pcbReturned)) {
+    SetLastError(ERROR_READ_FAULT);
+    return 0;
+  }
+  *pcbReturned = std::min(*pcbReturned, cbOutput);
+  if (*pcbReturned != 0) LogDataFromPrinter(pOutput, *pcbReturned);
+  return 1;
+}
+
+DWORD TPortHandlerClassCommon::ReadDataEx(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned) {
+  CCriticalSectionLock lock(m_csHandler);
+  *pcbReturned = 0;
+  if (GetState() != INDOC || !m_bOpenDocOpen) return 1;
+  return ReadFromPrinter(pOutput, cbOutput, pcbReturned) ? 1 : 0;
+}
 
 DWORD TPortHandlerClassCommon::PreGetPrinterData(LPCWSTR, LPBYTE, DWORD, LPDWORD, LPDWORD) { return 0; }
 
 DWORD TPortHandlerClassCommon::GetStatusJson(DWORD, TPrinterStatus*, DWORD, LPCWSTR, LPBYTE, DWORD,
                                              LPDWORD pcbReturned) {
-  return NotSupported(pcbReturned);
+  *pcbReturned = 0;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return 1;
 }

@@ -136,6 +136,11 @@ public:
                       LPDWORD pcbNeeded);
   virtual void ReadInfoXmlJobSettings(LPCWSTR pPrinterName);
 
+  // The transfer of the pass-through and file commands: into the application's own document, or
+  // into one opened for it when bPort is set and the port is idle.
+  DWORD SendPassThrough(LPBYTE pData, DWORD cbData, LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned, BOOL bEx,
+                        BOOL bSecure, BOOL bPort, TSharedProgress* pProgress);
+
   // The spooler job's status text from what a poll found: "Error - ", "Printing - " or nothing,
   // then the short texts of its entries.
   void SetJobStatusFromResult(const TStatusResult& result);
@@ -168,6 +173,7 @@ protected:
   void StoreSettingsRecord(const BYTE* pRecord, DWORD cbRecord);
   void StoreJobInformationRecord(const BYTE* pRecord, DWORD cbRecord);
   void StoreJobStatus(WORD wState, WORD wKind = 2);
+  bool ReadWholeFile(LPCWSTR pPath, std::vector<BYTE>& vecData);
   void DeleteAllJobs();
   // The status block for the current job: names and the job-information count.
   TPrinterStatus NewJobStatusBlock();
@@ -217,6 +223,7 @@ protected:
   DWORD m_dwFailedJobTimerStart = 0;
   TPortMonitorTable m_PortMonitor{};
   TStatusRequest m_StatusRequest;
+  bool m_bOpenDocOpen = false;  // the status application's document (OpenDoc) is open
 
   // The staging writer: some printers take the job only in packets of one fixed size.
   struct TPacketWriter {

@@ -17,7 +17,7 @@ void JobTimeStatusStep(benchmark::State& state) {
   TModelPrinter model;
   model.strName = L"Label Printer";
   model.vecDevmode = CDriverDevmode(200).LayoutA(99).Bytes();
-  spooler.Model().SetPrinter(model);
+  spooler.Model().PutPrinter(model);
   spooler.Model().AddJob(L"Label Printer", {1, L"Labels", 0, {}, {}});
   HANDLE hPort = spooler.OpenPort(L"USB001", L"Label Printer", printer);
   spooler.StartDoc(hPort, L"Label Printer", 1, L"Labels");

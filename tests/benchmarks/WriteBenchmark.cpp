@@ -75,7 +75,7 @@ void MonitorWrite(benchmark::State& state, bool bScanning, size_t nEscEvery) {
   TModelPrinter model;
   model.strName = L"Label Printer";
   model.vecDevmode = CDriverDevmode(200).LayoutA(0).Bytes();
-  spooler.Model().SetPrinter(model);
+  spooler.Model().PutPrinter(model);
   spooler.Model().AddJob(L"Label Printer", {1, L"Labels", 0, {}, {}});
   HANDLE hPort = spooler.OpenPort(L"USB001", L"Label Printer", sink);
   spooler.StartDoc(hPort, L"Label Printer", 1, L"Labels");

@@ -6,6 +6,7 @@
 #include "StatusApplication.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -80,6 +81,23 @@ TEST_F(SLCSPrinter, FailedJobDeletionDropsTheRestOfAHeldJob) {
   EXPECT_EQ("^cp\r\n", printer.Documents().at(0).strData);  // the rest was dropped
   std::vector<DWORD> vecCommands = spooler.Model().GetJob(L"Label Printer", dwJobId).vecCommands;
   EXPECT_NE(vecCommands.end(), std::find(vecCommands.begin(), vecCommands.end(), DWORD(JOB_CONTROL_DELETE)));
+}
+
+TEST_F(SLCSPrinter, TheStatusApplicationGetsThePrintersCode) {
+  SetDevmode(CDriverDevmode(200).LayoutA(99).Bytes());
+  printer.SetStatusWord(0x8001);  // paper out, and a bit without a meaning
+  CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, L"QVMGetStatus", 838);
+  ASSERT_TRUE(answer.bResult);
+  ASSERT_EQ(838u, answer.cbReturned);
+  TPrinterStatus status;
+  memcpy(&status, answer.strOutput.data(), sizeof(status));
+  EXPECT_EQ(1, status.nStatusCode);
+  EXPECT_EQ(1, status.anNativeCodes[0]);
+  EXPECT_EQ(8, status.anNativeCodes[1]);
+  EXPECT_EQ(1, printer.StatusRequests());
+  ASSERT_EQ(1u, printer.Documents().size());
+  EXPECT_EQ(L"GetPrinterStatus", printer.Documents()[0].strName);
+  EXPECT_TRUE(printer.Documents()[0].bEnded);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ protected:
   void SetUp() override {
     TModelPrinter model;
     model.strName = PRINTER;
-    spooler.Model().SetPrinter(model);
+    spooler.Model().PutPrinter(model);
     SetDevmode(CDriverDevmode(200).LayoutA(0).Bytes());
     hPort = spooler.OpenPort(L"USB001", PRINTER, printer);
     ASSERT_NE(nullptr, hPort);

@@ -22,7 +22,7 @@ TEST_F(SpoolerEntryPoints, TableHasTheMonitorFunctionsAndNothingElse) {
   EXPECT_EQ(160u, monitor.cbSize);
   for (auto* pfn : {(void*)monitor.pfnOpenPortEx, (void*)monitor.pfnStartDocPort, (void*)monitor.pfnWritePort,
                     (void*)monitor.pfnReadPort, (void*)monitor.pfnEndDocPort, (void*)monitor.pfnClosePort,
-                    (void*)monitor.pfnShutdown})
+                    (void*)monitor.pfnGetPrinterDataFromPort, (void*)monitor.pfnShutdown})
     EXPECT_NE(nullptr, pfn);
   for (auto* pfn : {(void*)monitor.pfnEnumPorts, (void*)monitor.pfnOpenPort, (void*)monitor.pfnAddPort,
                     (void*)monitor.pfnAddPortEx, (void*)monitor.pfnConfigurePort, (void*)monitor.pfnDeletePort,

@@ -12,7 +12,7 @@ TEST(WinspoolStandIn, JobCallsAnswerSizeQueriesAndRecordWhatTheyAreTold) {
   CSpoolerStandIn spooler;
   TModelPrinter printer;
   printer.strName = L"Label Printer";
-  spooler.Model().SetPrinter(printer);
+  spooler.Model().PutPrinter(printer);
   spooler.Model().AddJob(L"Label Printer", {7, L"Labels", 0, {}, {}});
 
   HANDLE hPrinter = nullptr;

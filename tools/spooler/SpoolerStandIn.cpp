@@ -84,6 +84,18 @@ CSpoolerStandIn::TWriteOutcome CSpoolerStandIn::Write(HANDLE hPort, const std::s
   return outcome;
 }
 
+CSpoolerStandIn::TDataAnswer CSpoolerStandIn::GetPrinterData(HANDLE hPort, const std::wstring& strValueName,
+                                                             DWORD cbOutput) {
+  TDataAnswer answer;
+  std::string strBuffer(cbOutput, '\0');
+  answer.bResult = m_pMonitor->pfnGetPrinterDataFromPort(hPort, 0, const_cast<LPWSTR>(strValueName.c_str()), nullptr, 0,
+                                                         reinterpret_cast<LPWSTR>(strBuffer.data()), cbOutput,
+                                                         &answer.cbReturned);
+  if (!answer.bResult) answer.dwError = GetLastError();
+  answer.strOutput = strBuffer.substr(0, std::min<size_t>(answer.cbReturned, cbOutput));
+  return answer;
+}
+
 BOOL CSpoolerStandIn::EndDoc(HANDLE hPort) { return m_pMonitor->pfnEndDocPort(hPort); }
 
 BOOL CSpoolerStandIn::ClosePort(HANDLE hPort) { return m_pMonitor->pfnClosePort(hPort); }

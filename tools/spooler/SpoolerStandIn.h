@@ -41,6 +41,15 @@ public:
   TWriteOutcome Write(HANDLE hPort, const std::string& strData, size_t cbBlock = 65536, int nMaxEmptyOffers = 1000);
 
   BOOL EndDoc(HANDLE hPort);
+
+  // The status application's GetPrinterDataFromPort call.
+  struct TDataAnswer {
+    BOOL bResult = FALSE;
+    DWORD dwError = 0;     // the last error when the call failed
+    DWORD cbReturned = 0;
+    std::string strOutput;  // the bytes returned
+  };
+  TDataAnswer GetPrinterData(HANDLE hPort, const std::wstring& strValueName, DWORD cbOutput = 1024);
   BOOL ClosePort(HANDLE hPort);
 
 private:

@@ -11,7 +11,9 @@
 #include "StatusApplication.h"
 #include "TcpPortMonitor.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -67,7 +69,7 @@ void PrintSampleJob(CSpoolerStandIn& spooler, const std::wstring& strPort, const
   TModelPrinter model;
   model.strName = strPrinter;
   model.vecDevmode = CDriverDevmode(200).LayoutA(dwLanguage).Bytes();
-  spooler.Model().SetPrinter(model);
+  spooler.Model().PutPrinter(model);
   spooler.Model().AddJob(strPrinter, {dwJobId, L"Sample label", 0, {}, {}});
 
   HANDLE hPort = spooler.OpenPort(strPort, strPrinter, lower);
@@ -89,6 +91,21 @@ void PrintSampleJob(CSpoolerStandIn& spooler, const std::wstring& strPort, const
   TModelJob job = spooler.Model().GetJob(strPrinter, dwJobId);
   for (const std::wstring& strText : job.vecStatusTexts) Say("  the job's status text: \"%s\"", Narrow(strText).c_str());
   for (DWORD dwCommand : job.vecCommands) Say("  the job was marked: %s", Narrow(CommandName(dwCommand)).c_str());
+}
+
+// The status application asks a port for the printer's status block and passes a request through
+// to the printer, reading its answer.
+void ShowPrivateProtocol(CSpoolerStandIn& spooler, const std::wstring& strPort, const std::wstring& strPrinter,
+                         CLowerPortMonitor& lower) {
+  HANDLE hPort = spooler.OpenPort(strPort, strPrinter, lower);
+  CSpoolerStandIn::TDataAnswer status = spooler.GetPrinterData(hPort, L"QVMGetStatus", sizeof(TPrinterStatus));
+  TPrinterStatus block{};
+  memcpy(&block, status.strOutput.data(), std::min(status.strOutput.size(), sizeof(block)));
+  Say("  QVMGetStatus returned a block of %lu bytes: status code %ld, printer codes %d %d", status.cbReturned,
+      static_cast<long>(block.nStatusCode), block.anNativeCodes[0], block.anNativeCodes[1]);
+  CSpoolerStandIn::TDataAnswer passed = spooler.GetPrinterData(hPort, L"QVMPassThroughExPort^cp\r\n", 64);
+  Say("  QVMPassThroughExPort sent \"^cp\" and the printer answered %s", Printable(passed.strOutput).c_str());
+  spooler.ClosePort(hPort);
 }
 
 }  // namespace
@@ -133,6 +150,8 @@ int main(int argc, char** argv) {
     Say("  the status application's slot: printer \"%s\", job \"%s\", status code %ld, printer codes %d %d %d",
         slot.szPrinterName, slot.szJobName, static_cast<long>(slot.nStatusCode), slot.anNativeCodes[0],
         slot.anNativeCodes[1], slot.anNativeCodes[2]);
+    Say("The status application asks the SLCS printer on port USB002:");
+    ShowPrivateProtocol(spooler, L"USB002", L"SLCS Label Printer", slcs);
     return 0;
   } catch (const std::exception& e) {
     Say("error: %s", e.what());

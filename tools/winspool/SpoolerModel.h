@@ -43,7 +43,7 @@ public:
     return f(m_mapPrinters);
   }
 
-  void SetPrinter(const TModelPrinter& printer) {
+  void PutPrinter(const TModelPrinter& printer) {
     With([&](auto& printers) { printers[printer.strName] = printer; });
   }
 
