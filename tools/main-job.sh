@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The main job: the spooler stand-in drives the real Stelbrin.dll against the simulated printer and a
-# network printer. Arguments go to the program (--tcp HOST:PORT uses a real network printer).
+# The main job, in two steps. First the spooler stand-in drives the real Stelbrin.dll against the
+# simulated printer and a network printer (arguments go to it: --tcp HOST:PORT uses a real network
+# printer). Then a driver package is made from the sample driver folder and run silently.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/tools/build.sh" >/dev/null
 cd "$top/build/bin"
-exec "$top/build/wine-run" ./stelbrin-spooler.exe "$@"
+"$top/build/wine-run" ./stelbrin-spooler.exe "$@"
+echo
+"$top/tools/package/run-sample.sh" "$top/build"

@@ -1,0 +1,27 @@
+# Checks a built package program as a file: the expected machine, a Windows GUI program, linked
+# stripped (the package's payload goes right behind its last section, so nothing may follow it),
+# and no compiler runtime DLL among its imports.
+if(NOT EXISTS "${PROGRAM}")
+  message(FATAL_ERROR "no program ${PROGRAM}: build its configuration first (tools/build.sh builds both)")
+endif()
+execute_process(COMMAND ${OBJDUMP} -p -h -t ${PROGRAM} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${PROGRAM}")
+endif()
+
+if(NOT dump MATCHES "file format ${FORMAT}\n")
+  message(FATAL_ERROR "${PROGRAM} is not of the format ${FORMAT}")
+endif()
+if(NOT dump MATCHES "Subsystem[ \t]+00000002")
+  message(FATAL_ERROR "${PROGRAM} is not a Windows GUI program")
+endif()
+if(dump MATCHES "\\.debug_" OR NOT dump MATCHES "SYMBOL TABLE:\nno symbols")
+  message(FATAL_ERROR "${PROGRAM} is not stripped")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+foreach(import IN LISTS imports)
+  if(import MATCHES "libstdc|libgcc|libwinpthread")
+    message(FATAL_ERROR "${PROGRAM} needs a compiler runtime DLL: ${import}")
+  endif()
+endforeach()
+message(STATUS "${PROGRAM}: ${FORMAT}, GUI, stripped; ${imports}")
