@@ -4,6 +4,7 @@
 
 #include "BiDirType.h"
 #include "CrashReport.h"
+#include "LMTrans.h"
 #include "Locks.h"
 #include "PortContext.h"
 #include "PrivateProtocol.h"
@@ -125,9 +126,12 @@ MONITOR2 g_Monitor2 = [] {
 // The filter that was in place before the monitor's.
 static LPTOP_LEVEL_EXCEPTION_FILTER g_pfnPreviousFilter = nullptr;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID pReserved) {
   if (dwReason == DLL_PROCESS_ATTACH) g_pfnPreviousFilter = SetUnhandledExceptionFilter(CrashReportFilter);
   if (dwReason == DLL_PROCESS_DETACH) {
+    // At process exit another thread may have been stopped holding the cache's lock; the process's
+    // memory goes anyway. An unload (no reserved pointer) frees the cache.
+    if (!pReserved) ClearTranslationCache();
     FreeAllPortContexts();
     // A spooler that unloads the monitor goes on running: a later fault must not jump into the
     // unloaded filter. A filter someone installed after ours stays.

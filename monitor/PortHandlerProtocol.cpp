@@ -3,11 +3,13 @@
 
 #include "TPortHandlerClass.h"
 
+#include "JSONDocument.h"
 #include "Locks.h"
 #include "PortContext.h"
 #include "SharedMemory.h"
 #include "System.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,9 +214,51 @@ DWORD TPortHandlerClassCommon::ReadDataEx(LPBYTE pOutput, DWORD cbOutput, LPDWOR
 
 DWORD TPortHandlerClassCommon::PreGetPrinterData(LPCWSTR, LPBYTE, DWORD, LPDWORD, LPDWORD) { return 0; }
 
-DWORD TPortHandlerClassCommon::GetStatusJson(DWORD, TPrinterStatus*, DWORD, LPCWSTR, LPBYTE, DWORD,
-                                             LPDWORD pcbReturned) {
-  *pcbReturned = 0;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 1;
+DWORD TPortHandlerClassCommon::GetStatusJson(DWORD dwBiDirType, TPrinterStatus* pStatus, DWORD dwVersion,
+                                             LPCWSTR pValueName, LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned) {
+  TStatusRequest request;
+  ParseGetJsonRequest(request, 0, dwVersion, pValueName);
+  request.m_dwBiDirType = dwBiDirType;
+  // The answer goes out as UTF-16 text with its terminating zero.
+  auto Copy = [&](const std::wstring& strAnswer) {
+    const DWORD cbAnswer = static_cast<DWORD>((strAnswer.size() + 1) * sizeof(wchar_t));
+    *pcbReturned = cbAnswer;
+    if (!pOutput || cbAnswer > cbOutput || strAnswer.empty()) return false;
+    memcpy(pOutput, strAnswer.c_str(), cbAnswer);
+    return true;
+  };
+  for (;;) {
+    std::unique_lock<std::mutex> lock(m_mtxJsonAnswer, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      // Another call builds an answer: an equal request takes the cached one.
+      if (m_bJsonAnswerValid && !m_strJsonAnswer.empty() && request == m_StatusRequest) {
+        *pcbReturned = static_cast<DWORD>((m_strJsonAnswer.size() + 1) * sizeof(wchar_t));
+        if (cbOutput != 0) Copy(m_strJsonAnswer);
+        return 2;
+      }
+      m_pSystem->Sleep(1);
+      continue;
+    }
+    const bool bExpired = m_StatusRequest.m_bAnswered &&
+                          m_pSystem->GetTickCount() - m_dwAnswerTick >= m_StatusRequest.m_dwClearCacheTimeout;
+    if (!(request == m_StatusRequest) || bExpired) {
+      m_bJsonAnswerValid = false;
+      m_strJsonAnswer.clear();
+      *pcbReturned = 0;
+      m_pJsonDocument->Clear();
+    }
+    m_StatusRequest = request;
+    if (!m_pJsonDocument->HasText()) {
+      GetPrinterStatus(pStatus, dwVersion, pValueName, m_StatusRequest);
+      // Whatever report the query wrote is the answer, also that of a family that asks its printer
+      // directly and so reports no query.
+      if (m_pJsonDocument->HasText()) {
+        m_dwAnswerTick = m_pSystem->GetTickCount();
+        m_strJsonAnswer.assign(m_pJsonDocument->GetText(), m_pJsonDocument->GetTextLength());
+        m_bJsonAnswerValid = true;
+      }
+    }
+    if (m_bJsonAnswerValid && Copy(m_strJsonAnswer)) m_StatusRequest.m_bAnswered = 1;
+    return 0;
+  }
 }

@@ -4,6 +4,9 @@
 #include "TPortHandlerClass.h"
 
 #include "BiDirType.h"
+#include "JSONDocument.h"
+#include "JSONGenerator.h"
+#include "LMTrans.h"
 #include "Locks.h"
 #include "PortContext.h"
 #include "SharedMemory.h"
@@ -162,13 +165,28 @@ DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResu
   return 1;
 }
 
-bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR,
-                                    CSystem*, TStatusRequest&) {
+void TPortHandlerClassCommon::WriteJsonReport(const TStatusResult& result, LPCWSTR pResponseType, DWORD dwLanguage) {
+  ReadTestMode();
+  CJSONGenerator(result, GetPrinterName(), pResponseType, dwLanguage, m_pJsonDocument.get(), m_pTranslator.get(),
+                 m_dwTestMode == 1);
+}
+
+bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
+                                    CSystem*, TStatusRequest& request) {
   GetStatusFromPrinter(pStatusWord, pStatus, GetId(), dwVersion);
   m_dwLastStatusTick = m_pSystem->GetTickCount();
   *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
   LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
   m_PrinterStatus = *pStatus;
+  if (IsGetJSONRequest(pValueName) && m_pJsonDocument && !m_pJsonDocument->HasText()) {
+    // A family that asks its printer directly reports its printer's codes as they are.
+    TStatusResult result;
+    for (SHORT nCode : pStatus->anNativeCodes) {
+      if (nCode <= 0) break;
+      result.AddStatus(UnknownError, FormatCodeText(nCode));
+    }
+    WriteJsonReport(result, request.m_strResponseType.c_str(), request.m_dwLanguage);
+  }
   return false;
 }
 
@@ -181,6 +199,8 @@ bool TPortHandlerClassContainer::QueryStatus(DWORD* pStatusWord, TPrinterStatus*
   m_dwLastStatusTick = m_pSystem->GetTickCount();
   LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
   m_PrinterStatus = *pStatus;
+  m_pJsonDocument->Clear();
+  WriteJsonReport(result, request.m_strResponseType.c_str(), request.m_dwLanguage);
   return true;
 }
 
@@ -203,7 +223,7 @@ bool TPortHandlerClassCommon::SkipsJobTimeQuery(const TStatusRequest& request) c
 void TPortHandlerClassCommon::SetJobStatusFromResult(const TStatusResult& result) {
   std::vector<std::wstring> vecErrors, vecWarnings, vecInfos;
   for (const TStatusEntry& entry : result.m_vecStatus) {
-    const std::wstring strText = EStatusIDToShortString(entry.m_eID);
+    const std::wstring strText = m_pTranslator->Translate(EStatusIDToShortString(entry.m_eID), m_StatusRequest.m_dwLanguage);
     switch (entry.m_eType) {
       case STATUS_TYPE_ERROR:
       case STATUS_TYPE_ERROR_FATAL: vecErrors.push_back(strText); break;

@@ -2,6 +2,7 @@
 
 #include "BiDirType.h"
 #include "InfoSettings.h"
+#include "JSONDocument.h"
 #include "PortContext.h"
 #include "SharedMemory.h"
 #include "System.h"
@@ -193,7 +194,7 @@ private:
 // The language a command is for: the one its value name names ("QVMGetStatusZPL"), else the one of
 // the printer's DEVMODE; none (0xFFFFFFFF) when the command needs one and the DEVMODE has none.
 DWORD LanguageOf(TPortContext* pContext, LPCWSTR pValueName) {
-  const bool bExactStatus = wcscmp(pValueName, L"QVMGetStatus") == 0;
+  const bool bExactStatus = wcscmp(pValueName, L"QVMGetStatus") == 0 || IsGetJSONRequest(pValueName);
   DWORD dwBiDirType = GetBiDirTypeFromValueName(pValueName);
   if (bExactStatus || dwBiDirType == 0) {
     CSystemWorking system(nullptr);  // only the printer calls are used
@@ -239,8 +240,19 @@ BOOL GetPrinterDataFromPort(TPortContext* pContext, LPCWSTR pValueName, LPBYTE p
   // Families answer value names of their own before the commands.
   DWORD dwResult = 0;
   bool bHandled = pHandler->PreGetPrinterData(pValueName, pOutput, cbOutput, pcbReturned, &dwResult) != 0;
+  const bool bJson = IsGetJSONRequest(pValueName);
+  if (!bHandled && bJson) {
+    TPrinterStatus status{};
+    status.cbSize = PRINTER_STATUS_SIZE;
+    dwResult = pHandler->GetStatusJson(dwBiDirType, &status, 5, pValueName, pOutput, cbOutput, pcbReturned);
+    if (dwResult == 1) {
+      SetLastError(ERROR_OPERATION_ABORTED);
+      return AnswerFailure(pOutput, cbOutput, pcbReturned);
+    }
+    return TRUE;
+  }
   if (!bHandled) {
-    if (!bCommand || BeginsWith(pValueName, L"QVMGetJSON")) {
+    if (!bCommand) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }

@@ -2,7 +2,9 @@
 
 #include "BiDirType.h"
 #include "InfoSettings.h"
+#include "JSONDocument.h"
 #include "JobComponent.h"
+#include "LMTrans.h"
 #include "Locks.h"
 #include "ParseHandler.h"
 #include "PortContext.h"
@@ -38,8 +40,10 @@ TPortHandlerClassCommon::TPortHandlerClassCommon(DWORD* pPortState, CSystem* pSy
       m_pJobComponent(std::make_unique<TJobComponent>()),
       m_pParseHandler(std::make_unique<TParseHandlerHook>()) {
   ParseGetJsonRequest(m_StatusRequest, 0, 0, nullptr);
+  m_pTranslator = std::make_unique<LMTrans>(*m_pSystem, pContext->m_wszPrinterName);
   m_vecPreBuffer.reserve(1024);
   m_pParseHandler->RegisterCommands();
+  m_pJsonDocument = std::make_unique<CJSONDocument>();
   InitializeCriticalSection(&m_csHandler);
 }
 

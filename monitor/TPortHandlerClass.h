@@ -9,6 +9,7 @@
 #include "PrinterStatus.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,15 @@ protected:
   DWORD m_dwLastSendTick = 0;
   DWORD m_dwLastSendLeft = 0;
   DWORD m_bLastSendComplete = 0;
+
+  // The JSON status report, its translator, and the last answer handed out with the request it
+  // answered (m_StatusRequest), under m_mtxJsonAnswer.
+  void WriteJsonReport(const TStatusResult& result, LPCWSTR pResponseType, DWORD dwLanguage);
+  std::unique_ptr<LMTrans> m_pTranslator;
+  std::unique_ptr<CJSONDocument> m_pJsonDocument;
+  std::mutex m_mtxJsonAnswer;
+  std::wstring m_strJsonAnswer;
+  bool m_bJsonAnswerValid = false;
 
   // Status publication.
   std::unique_ptr<TSharedMemory> m_pSharedMemory;

@@ -93,8 +93,8 @@ void PrintSampleJob(CSpoolerStandIn& spooler, const std::wstring& strPort, const
   for (DWORD dwCommand : job.vecCommands) Say("  the job was marked: %s", Narrow(CommandName(dwCommand)).c_str());
 }
 
-// The status application asks a port for the printer's status block and passes a request through
-// to the printer, reading its answer.
+// The status application asks a port for the printer's status block, passes a request through to
+// the printer, reading its answer, and asks for the status report.
 void ShowPrivateProtocol(CSpoolerStandIn& spooler, const std::wstring& strPort, const std::wstring& strPrinter,
                          CLowerPortMonitor& lower) {
   HANDLE hPort = spooler.OpenPort(strPort, strPrinter, lower);
@@ -105,6 +105,11 @@ void ShowPrivateProtocol(CSpoolerStandIn& spooler, const std::wstring& strPort, 
       static_cast<long>(block.nStatusCode), block.anNativeCodes[0], block.anNativeCodes[1]);
   CSpoolerStandIn::TDataAnswer passed = spooler.GetPrinterData(hPort, L"QVMPassThroughExPort^cp\r\n", 64);
   Say("  QVMPassThroughExPort sent \"^cp\" and the printer answered %s", Printable(passed.strOutput).c_str());
+  CSpoolerStandIn::TDataAnswer report =
+      spooler.GetPrinterData(hPort, LR"(QVMGetJSON{"version":1,"responseType":"status3"})", 1 << 16);
+  std::wstring strReport(reinterpret_cast<const wchar_t*>(report.strOutput.data()),
+                         report.strOutput.size() / sizeof(wchar_t));
+  Say("  QVMGetJSON returned %lu bytes, the status report:\n%s", report.cbReturned, Narrow(strReport.c_str()).c_str());
   spooler.ClosePort(hPort);
 }
 

@@ -37,7 +37,10 @@ public:
   void SetText(size_t nField, const wchar_t* pText) {
     if (pText) PointTo(nField, Append(pText, (wcslen(pText) + 1) * sizeof(wchar_t), sizeof(wchar_t)));
   }
-  void SetText(size_t nField, const std::wstring& strText) { SetText(nField, strText.c_str()); }
+  // The whole text with a zero behind it, zeros inside included (a list of texts stays whole).
+  void SetText(size_t nField, const std::wstring& strText) {
+    PointTo(nField, Append(strText.c_str(), (strText.size() + 1) * sizeof(wchar_t), sizeof(wchar_t)));
+  }
   void SetBytes(size_t nField, const std::vector<BYTE>& vecBytes) {
     if (!vecBytes.empty()) PointTo(nField, Append(vecBytes.data(), vecBytes.size(), 8));
   }

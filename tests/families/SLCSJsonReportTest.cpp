@@ -1,0 +1,156 @@
+// The JSON status report of a simulated SLCS printer through the real DLL, in English and
+// translated with the driver's translation file.
+
+#include "DriverRecords.h"
+#include "PrintJobFixture.h"
+#include "SLCSPrinter.h"
+#include "TranslationWriter.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+
+namespace {
+
+using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
+
+class SLCSJsonReport : public CPrintJobFixture<CSLCSPrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    SetDevmode(CDriverDevmode(200).LayoutA(99).Bytes());
+    printer.SetStatusWord(0x8000);  // paper out
+  }
+
+  // "QVMGetJSON" with a request; the answer parsed (an object without members when it is no JSON).
+  JsonDocument Report(HANDLE hOnPort, const std::wstring& strRequest) {
+    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hOnPort, L"QVMGetJSON" + strRequest, 1 << 16);
+    EXPECT_TRUE(answer.bResult);
+    std::wstring strText(reinterpret_cast<const wchar_t*>(answer.strOutput.data()),
+                         answer.strOutput.size() / sizeof(wchar_t));
+    strText = strText.c_str();  // up to the terminating zero
+    JsonDocument document;
+    document.Parse(strText.c_str());
+    EXPECT_FALSE(document.HasParseError()) << answer.cbReturned;
+    return document;
+  }
+
+  // A translation file of this test's own (a file that failed to load stays failed in the process).
+  std::wstring WriteTranslation(const std::wstring& strName, const std::string& strBytes) {
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    std::wstring strPath = std::wstring(szTemp) + strName + L"-" + std::to_wstring(GetCurrentProcessId()) + L".trans";
+    EXPECT_TRUE(WriteTranslationFile(strPath, strBytes));
+    m_vecFiles.push_back(strPath);
+    return strPath;
+  }
+  void UseTranslation(const std::wstring& strPrinter, const std::wstring& strPath) {
+    spooler.Model().With([&](auto& printers) {
+      printers[strPrinter].vecDependentFiles = {L"C:\\Drivers\\labels.dll", strPath, L"C:\\Drivers\\labels.ini"};
+    });
+  }
+  void TearDown() override {
+    CPrintJobFixture::TearDown();
+    for (const std::wstring& strPath : m_vecFiles) DeleteFileW(strPath.c_str());
+  }
+
+  static std::string German(const wchar_t* pszPaperOut) {
+    return MakeTranslationXml({{L"German",
+                                {{L"Paper out", pszPaperOut},
+                                 {L"Printer is out of paper.", L"Der Drucker hat kein Papier."},
+                                 {L"FirmwareVersion", L"Firmware-Version"}}}});
+  }
+
+  std::vector<std::wstring> m_vecFiles;
+};
+
+const wchar_t* const FULL_STATUS = LR"({"version":1,"responseType":"status3","clearCacheTimeout":60000})";
+const wchar_t* const GERMAN_STATUS = LR"({"version":1,"responseType":"status3","language":4})";
+
+std::wstring Text(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
+  return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
+}
+
+TEST_F(SLCSJsonReport, TheFullStatusOfAPrinterOutOfPaper) {
+  JsonDocument report = Report(hPort, FULL_STATUS);
+  ASSERT_TRUE(report.IsObject());
+  EXPECT_EQ(L"LM_GetJSONStatusFromPrinter.jschema", Text(report, L"$schema"));
+  EXPECT_EQ(L"Label Printer", Text(report, L"printerName"));
+  EXPECT_EQ(L"1", Text(report, L"version"));
+  EXPECT_EQ(L"status3", Text(report, L"responseType"));
+  EXPECT_EQ(L"error", Text(report, L"overallStatus"));
+  EXPECT_EQ(L"online", Text(report, L"operationState"));
+  ASSERT_TRUE(report[L"deviceStatus"].IsArray());
+  ASSERT_EQ(1u, report[L"deviceStatus"].Size());
+  const auto& paperOut = report[L"deviceStatus"][0];
+  EXPECT_EQ(L"PaperOut", Text(paperOut, L"internalId"));
+  EXPECT_EQ(L"Paper out", Text(paperOut, L"shortString"));
+  EXPECT_EQ(L"Printer is out of paper.", Text(paperOut, L"longString"));
+  ASSERT_TRUE(report.HasMember(L"deviceParameters"));
+  std::wstring strParameters;
+  for (const auto& parameter : report[L"deviceParameters"].GetArray()) strParameters += Text(parameter, L"internalId") + L";";
+  EXPECT_EQ(L"FirmwareVersion;TotalPrintLength;", strParameters);
+  EXPECT_EQ("^cp\r\n^PI2\r\n^PI3,0,1\r\n", printer.Documents().at(0).strData);
+
+  // The same request again within its cache time is answered from the cached report.
+  Report(hPort, FULL_STATUS);
+  EXPECT_EQ(1, printer.StatusRequests());
+}
+
+TEST_F(SLCSJsonReport, TextsAndTheJobStatusComeInTheRequestedLanguage) {
+  UseTranslation(L"Label Printer", WriteTranslation(L"german", CTranslationWriter().Compressed(German(L"Papier leer"))));
+  JsonDocument report = Report(hPort, GERMAN_STATUS);
+  const auto& paperOut = report[L"deviceStatus"][0];
+  EXPECT_EQ(L"Papier leer", Text(paperOut, L"shortString"));
+  EXPECT_EQ(L"Der Drucker hat kein Papier.", Text(paperOut, L"longString"));
+  EXPECT_EQ(L"PaperOut", Text(paperOut, L"internalId"));  // identifiers are never translated
+
+  // A job after the request reports in the language the application asked for last.
+  DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, L"Label Printer", dwJobId, L"Labels"));
+  DriverRecords::TSettings settings;
+  settings.bTrackingVersion = 2;
+  settings.wCheckType = 2;
+  spooler.Write(hPort, DriverRecords::SettingsRecord(settings) + "^XA^XZ");
+  spooler.EndDoc(hPort);
+  std::vector<std::wstring> vecTexts = spooler.Model().GetJob(L"Label Printer", dwJobId).vecStatusTexts;
+  EXPECT_NE(vecTexts.end(), std::find(vecTexts.begin(), vecTexts.end(), L"Error - Papier leer"));
+}
+
+TEST_F(SLCSJsonReport, ADamagedTranslationFileLeavesTheTextsInEnglish) {
+  const std::string strGood = CTranslationWriter().Compressed(German(L"Papier leer"));
+  TTranslationKeys wrongKeys = DefaultTranslationKeys();
+  std::reverse(wrongKeys.m_aCompressed.begin(), wrongKeys.m_aCompressed.end());
+  const std::string files[] = {
+      strGood.substr(0, strGood.size() / 2),          // cut short
+      std::string(strGood.size(), '\x5A'),            // no translation file at all
+      CTranslationWriter(wrongKeys).Compressed(German(L"Papier leer")),  // another key
+  };
+  for (size_t i = 0; i < std::size(files); ++i) {
+    UseTranslation(L"Label Printer", WriteTranslation(L"damaged" + std::to_wstring(i), files[i]));
+    // Every file is a new path: the translator looks again only for a new handler's printer.
+    CSLCSPrinter other;
+    other.SetStatusWord(0x8000);
+    HANDLE hOther = spooler.OpenPort(L"USB00" + std::to_wstring(3 + i), L"Label Printer", other);
+    JsonDocument report = Report(hOther, GERMAN_STATUS);
+    EXPECT_EQ(L"Paper out", Text(report[L"deviceStatus"][0], L"shortString")) << i;
+    spooler.ClosePort(hOther);
+  }
+}
+
+TEST_F(SLCSJsonReport, TwoPrintersWithTheirOwnTranslationFiles) {
+  TModelPrinter second;
+  second.strName = L"Second Printer";
+  second.vecDevmode = CDriverDevmode(200).LayoutA(99).Bytes();
+  spooler.Model().PutPrinter(second);
+  UseTranslation(L"Label Printer", WriteTranslation(L"first", CTranslationWriter().Compressed(German(L"Papier leer"))));
+  UseTranslation(L"Second Printer", WriteTranslation(L"second", CTranslationWriter().Compressed(German(L"Kein Papier"))));
+  CSLCSPrinter secondPrinter;
+  secondPrinter.SetStatusWord(0x8000);
+  HANDLE hSecond = spooler.OpenPort(L"USB002", L"Second Printer", secondPrinter);
+  EXPECT_EQ(L"Papier leer", Text(Report(hPort, GERMAN_STATUS)[L"deviceStatus"][0], L"shortString"));
+  EXPECT_EQ(L"Kein Papier", Text(Report(hSecond, GERMAN_STATUS)[L"deviceStatus"][0], L"shortString"));
+  spooler.ClosePort(hSecond);
+}
+
+}  // namespace
