@@ -227,18 +227,25 @@ DWORD TPortHandlerClassCommon::GetStatusJson(DWORD dwBiDirType, TPrinterStatus* 
     memcpy(pOutput, strAnswer.c_str(), cbAnswer);
     return true;
   };
-  for (;;) {
-    std::unique_lock<std::mutex> lock(m_mtxJsonAnswer, std::try_to_lock);
-    if (!lock.owns_lock()) {
+  std::unique_lock<std::mutex> lock(m_mtxJsonAnswer, std::defer_lock);
+  while (!lock.try_lock()) {
+    {
       // Another call builds an answer: an equal request takes the cached one.
+      std::lock_guard<std::mutex> cache(m_mtxJsonCache);
       if (m_bJsonAnswerValid && !m_strJsonAnswer.empty() && request == m_StatusRequest) {
         *pcbReturned = static_cast<DWORD>((m_strJsonAnswer.size() + 1) * sizeof(wchar_t));
         if (cbOutput != 0) Copy(m_strJsonAnswer);
         return 2;
       }
-      m_pSystem->Sleep(1);
-      continue;
     }
+    m_pSystem->Sleep(1);
+  }
+  // The answer is built under m_mtxJsonAnswer; what a waiting call may read changes under
+  // m_mtxJsonCache too, never while the printer is asked. The report is written by status queries,
+  // which hold the handler's lock.
+  CCriticalSectionLock handlerLock(m_csHandler);
+  {
+    std::lock_guard<std::mutex> cache(m_mtxJsonCache);
     const bool bExpired = m_StatusRequest.m_bAnswered &&
                           m_pSystem->GetTickCount() - m_dwAnswerTick >= m_StatusRequest.m_dwClearCacheTimeout;
     if (!(request == m_StatusRequest) || bExpired) {
@@ -248,17 +255,20 @@ DWORD TPortHandlerClassCommon::GetStatusJson(DWORD dwBiDirType, TPrinterStatus* 
       m_pJsonDocument->Clear();
     }
     m_StatusRequest = request;
-    if (!m_pJsonDocument->HasText()) {
-      GetPrinterStatus(pStatus, dwVersion, pValueName, m_StatusRequest);
-      // Whatever report the query wrote is the answer, also that of a family that asks its printer
-      // directly and so reports no query.
-      if (m_pJsonDocument->HasText()) {
-        m_dwAnswerTick = m_pSystem->GetTickCount();
-        m_strJsonAnswer.assign(m_pJsonDocument->GetText(), m_pJsonDocument->GetTextLength());
-        m_bJsonAnswerValid = true;
-      }
-    }
-    if (m_bJsonAnswerValid && Copy(m_strJsonAnswer)) m_StatusRequest.m_bAnswered = 1;
-    return 0;
   }
+  if (!m_pJsonDocument->HasText()) {
+    TStatusRequest query = request;
+    GetPrinterStatus(pStatus, dwVersion, pValueName, query);
+    // Whatever report the query wrote is the answer, also that of a family that asks its printer
+    // directly and so reports no query.
+    if (m_pJsonDocument->HasText()) {
+      std::lock_guard<std::mutex> cache(m_mtxJsonCache);
+      m_dwAnswerTick = m_pSystem->GetTickCount();
+      m_strJsonAnswer.assign(m_pJsonDocument->GetText(), m_pJsonDocument->GetTextLength());
+      m_bJsonAnswerValid = true;
+    }
+  }
+  std::lock_guard<std::mutex> cache(m_mtxJsonCache);
+  if (m_bJsonAnswerValid && Copy(m_strJsonAnswer)) m_StatusRequest.m_bAnswered = 1;
+  return 0;
 }

@@ -221,9 +221,14 @@ bool TPortHandlerClassCommon::SkipsJobTimeQuery(const TStatusRequest& request) c
 }
 
 void TPortHandlerClassCommon::SetJobStatusFromResult(const TStatusResult& result) {
+  DWORD dwLanguage = 0;
+  {
+    std::lock_guard<std::mutex> cache(m_mtxJsonCache);
+    dwLanguage = m_StatusRequest.m_dwLanguage;
+  }
   std::vector<std::wstring> vecErrors, vecWarnings, vecInfos;
   for (const TStatusEntry& entry : result.m_vecStatus) {
-    const std::wstring strText = m_pTranslator->Translate(EStatusIDToShortString(entry.m_eID), m_StatusRequest.m_dwLanguage);
+    const std::wstring strText = m_pTranslator->Translate(EStatusIDToShortString(entry.m_eID), dwLanguage);
     switch (entry.m_eType) {
       case STATUS_TYPE_ERROR:
       case STATUS_TYPE_ERROR_FATAL: vecErrors.push_back(strText); break;

@@ -283,11 +283,13 @@ protected:
   DWORD m_bLastSendComplete = 0;
 
   // The JSON status report, its translator, and the last answer handed out with the request it
-  // answered (m_StatusRequest), under m_mtxJsonAnswer.
+  // answered (m_StatusRequest). One call at a time builds an answer (m_mtxJsonAnswer); the answer
+  // and the request change and are read under m_mtxJsonCache.
   void WriteJsonReport(const TStatusResult& result, LPCWSTR pResponseType, DWORD dwLanguage);
   std::unique_ptr<LMTrans> m_pTranslator;
   std::unique_ptr<CJSONDocument> m_pJsonDocument;
   std::mutex m_mtxJsonAnswer;
+  std::mutex m_mtxJsonCache;
   std::wstring m_strJsonAnswer;
   bool m_bJsonAnswerValid = false;
 

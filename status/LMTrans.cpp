@@ -135,9 +135,13 @@ LMTrans::LMTrans(CSystem& system, LPCWSTR pPrinterName)
 
 LPCWSTR LMTrans::Translate(LPCWSTR pText, DWORD dwLanguage) {
   if (!pText) return L"";
-  if (!m_bTransFileSearched) {
-    m_strTransFile = FindTransFile(m_strPrinterName.c_str());
-    m_bTransFileSearched = true;
+  {
+    // The job's thread and a status query may translate at once; the file is searched once.
+    std::lock_guard<std::mutex> lock(m_mutexTransFile);
+    if (!m_bTransFileSearched) {
+      m_strTransFile = FindTransFile(m_strPrinterName.c_str());
+      m_bTransFileSearched = true;
+    }
   }
   if (m_strTransFile.empty()) return pText;
   {

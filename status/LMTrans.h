@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <mutex>
 #include <string>
 
 class CSystem;
@@ -35,6 +36,8 @@ public:
 private:
   CSystem* m_pSystem;
   std::wstring m_strPrinterName;
+  // Set once, under m_mutexTransFile, and not changed afterwards.
+  std::mutex m_mutexTransFile;
   std::wstring m_strTransFile;
   // FindTransFile has run: a printer without a translation file is searched once only.
   bool m_bTransFileSearched = false;

@@ -9,6 +9,8 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -151,6 +153,37 @@ TEST_F(SLCSJsonReport, TwoPrintersWithTheirOwnTranslationFiles) {
   EXPECT_EQ(L"Papier leer", Text(Report(hPort, GERMAN_STATUS)[L"deviceStatus"][0], L"shortString"));
   EXPECT_EQ(L"Kein Papier", Text(Report(hSecond, GERMAN_STATUS)[L"deviceStatus"][0], L"shortString"));
   spooler.ClosePort(hSecond);
+}
+
+// Requests of both languages on three threads and status blocks on a fourth: a call that finds
+// another building its answer takes the cached one, and no answer comes back torn.
+TEST_F(SLCSJsonReport, ConcurrentRequestsGetWholeReports) {
+  UseTranslation(L"Label Printer", WriteTranslation(L"concurrent", CTranslationWriter().Compressed(German(L"Papier leer"))));
+  std::atomic<int> nBadAnswers{0};
+  std::vector<std::thread> vecThreads;
+  for (int t = 0; t < 8; ++t) {
+    vecThreads.emplace_back([&, t] {
+      for (int i = 0; i < 300; ++i) {
+        const bool bGerman = (i + t) % 2 == 0;
+        CSpoolerStandIn::TDataAnswer answer =
+            spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + (bGerman ? GERMAN_STATUS : FULL_STATUS), 1 << 16);
+        std::wstring strText(reinterpret_cast<const wchar_t*>(answer.strOutput.data()),
+                             answer.strOutput.size() / sizeof(wchar_t));
+        JsonDocument report;
+        report.Parse(strText.c_str());
+        const bool bWhole = answer.bResult && !report.HasParseError() && report.IsObject() &&
+                            Text(report, L"overallStatus") == L"error" && report[L"deviceStatus"].IsArray() &&
+                            report[L"deviceStatus"].Size() == 1;
+        if (!bWhole) ++nBadAnswers;
+      }
+    });
+  }
+  vecThreads.emplace_back([&] {
+    for (int i = 0; i < 40; ++i)
+      if (spooler.GetPrinterData(hPort, L"QVMGetStatus", 838).cbReturned != 838) ++nBadAnswers;
+  });
+  for (std::thread& thread : vecThreads) thread.join();
+  EXPECT_EQ(0, nBadAnswers.load());
 }
 
 }  // namespace
