@@ -3,6 +3,7 @@
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
 #include "framed/slcs/TSLCSPrinterHandlerClass.h"
+#include "framed/zebra/TZebraPrinterHandlerClass.h"
 
 #include <map>
 
@@ -18,7 +19,15 @@ TPortHandlerClassCommon* Create(TPortContext* pContext, CSystem* pSystem) {
 // The handler class of each language id that has a family of its own; every other id gets the
 // generic handler, which passes the job on and never asks the printer.
 const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
+    {13, Create<TZebraPrinterHandlerClass>},
+    {15, Create<TZebraPrinterHandlerClass>},
+    {22, Create<TZebraPrinterHandlerClass>},
+    {25, Create<TZebraPrinterHandlerClass>},
+    {46, Create<TZebraPrinterHandlerClass>},
+    {47, Create<TZebraPrinterHandlerClass>},
+    {48, Create<TZebraPrinterHandlerClass>},
     {58, Create<TOpenDatePrinterHandlerClass>},
+    {78, Create<TZebraPrinterHandlerClass>},
     {99, Create<TSLCSPrinterHandlerClass>},
 };
 

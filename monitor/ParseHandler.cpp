@@ -241,7 +241,7 @@ bool TParseHandler::GetDriverMarkerLength(const BYTE* pData, DWORD dwAvailable, 
   return true;
 }
 
-void TParseHandlerHook::RegisterCommands() {
+void TParseHandler::RegisterDriverMarkers() {
   struct TMarker {
     DWORD dwType, dwFlags, dwFunction, dwFunctionParam, bStoreData;
   };
@@ -256,6 +256,8 @@ void TParseHandlerHook::RegisterCommands() {
                DRIVER_MARKER_BYTES[i], DRIVER_MARKER_LENGTH, marker.bStoreData);
   }
 }
+
+void TParseHandlerHook::RegisterCommands() { RegisterDriverMarkers(); }
 
 bool TParseHandlerHook::GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength) {
   if (IsPayloadMarker(dwCommandId))

@@ -13,6 +13,22 @@ constexpr DWORD HOOK_PATTERN_SIZE = 1000;
 // The command id FindCommand reports when it found none.
 constexpr DWORD HOOK_COMMAND_NONE = 0xFFFFFFFF;
 
+// Flag bits of a registered command: what the job-data scanner does with it.
+constexpr DWORD FLAG_CALL_BEFORE = 1;     // its function runs before the command
+constexpr DWORD FLAG_CALL_AFTER = 2;      // its function runs after the command
+constexpr DWORD FLAG_SWALLOW = 4;         // the printer never gets it
+constexpr DWORD FLAG_AS_DATA = 8;         // it goes on as printer data
+constexpr DWORD FLAG_HOLD_LAST_BYTE = 64;
+constexpr DWORD COMMAND_TYPE_WITH_DATA = 3;
+
+// Functions of the embedded-command handler a command can name.
+constexpr DWORD FUNCTION_STATUS_UPDATE = 1;
+constexpr DWORD FUNCTION_DRIVER_RECORD = 2;
+constexpr DWORD FUNCTION_STATUS_MARKER = 3;
+constexpr DWORD FUNCTION_STATUS_AFTER_DATA = 6;
+constexpr DWORD FUNCTION_NO_END_STATUS = 10;  // no status query at the end of the job
+constexpr DWORD FUNCTION_DELAY = 1004;        // wait the settings record's delay once
+
 // One registered command.
 struct THookCommand {
   DWORD m_nID = 0;  // unique within one parse handler; the driver markers are 1 to 5
@@ -69,6 +85,9 @@ protected:
   // full hook set: all function 2 with their id as parameter, so every one reaches the core's
   // driver-record handling.
   void RegisterShortDriverMarkers();
+  // The five driver markers as the hook parse handler registers them (ids 1 to 5), for a family
+  // whose own parse handler takes the hook's place.
+  void RegisterDriverMarkers();
 
   // The length rule of the driver markers as many families' GetCommandLength uses it: ids 1 to 4
   // need dwMinimumBytes (6 as a rule; 13 for families whose own commands need that much) and are

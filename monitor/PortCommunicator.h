@@ -168,6 +168,8 @@ public:
 
   CPortWriter& Writer() { return *m_pPortWriter; }
   CPortReader& Reader() { return *m_pPortReader; }
+  // The port handler the exchange belongs to (null in tools and tests without one).
+  TLog* Owner() const { return m_pOwner; }
 
 private:
   void Log(const char* pszText);

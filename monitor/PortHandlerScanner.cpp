@@ -33,21 +33,6 @@ enum EWriteState : DWORD {
   WRITE_SEND_PENDING = 10,
 };
 
-// Flag bits of a registered command.
-constexpr DWORD FLAG_CALL_BEFORE = 1;
-constexpr DWORD FLAG_CALL_AFTER = 2;
-constexpr DWORD FLAG_SWALLOW = 4;
-constexpr DWORD FLAG_AS_DATA = 8;
-constexpr DWORD FLAG_HOLD_LAST_BYTE = 64;
-constexpr DWORD COMMAND_TYPE_WITH_DATA = 3;
-
-constexpr DWORD FUNCTION_STATUS_UPDATE = 1;
-constexpr DWORD FUNCTION_DRIVER_RECORD = 2;
-constexpr DWORD FUNCTION_STATUS_MARKER = 3;
-constexpr DWORD FUNCTION_STATUS_AFTER_DATA = 6;
-constexpr DWORD FUNCTION_NO_END_STATUS = 10;
-constexpr DWORD FUNCTION_DELAY = 1004;
-
 constexpr DWORD PHASE_AFTER = 9;
 constexpr BYTE NO_JOB_TRACKING = 255;
 
@@ -73,6 +58,7 @@ constexpr WORD SETTINGS_VERSION_2240 = 2240;
 constexpr DWORD JOBINFO_JOB_NUMBER = 6;
 constexpr DWORD JOBINFO_LABEL_COUNT = 10;
 constexpr DWORD JOBINFO_TRACKING_FLAG = 14;
+constexpr DWORD JOBINFO_DATA_TYPES = 16;  // versions 3 and 4
 
 }  // namespace
 
@@ -512,6 +498,10 @@ void TPortHandlerClassCommon::StoreJobInformationRecord(const BYTE* pRecord, DWO
   m_dwLabelTotal += dwLabels;
   m_dwLastLabelCount = dwLabels;
   m_nTrackingFlag = record.Read<SHORT>(JOBINFO_TRACKING_FLAG);
+  // Each record names the data types of its own banks: a record without them leaves none.
+  memset(m_awTrackingDataTypes, 0, sizeof(m_awTrackingDataTypes));
+  if (m_wJobTrackingVersion == 3 || m_wJobTrackingVersion == 4)
+    record.TryRead(JOBINFO_DATA_TYPES, m_awTrackingDataTypes);
   ++m_dwJobRecordCount;
 }
 

@@ -258,6 +258,8 @@ protected:
   DWORD m_dwLabelTotal = 0;
   DWORD m_dwLastLabelCount = 0;
   SHORT m_nTrackingFlag = 0;
+  // Record versions 3 and 4: the data-type code of each requested RFID bank, in bank order.
+  WORD m_awTrackingDataTypes[4] = {};
   DWORD m_dwJobBytesSent = 0;
   // The name and counters of the last finished job.
   char m_szPreviousJobName[32] = {};

@@ -37,7 +37,10 @@ TEST_F(PrivateProtocol, StatusBlocksInEveryVersionAndTheSizeQuestion) {
   // Without a language in the DEVMODE the exact command has no handler to ask.
   SetDevmode(CDriverDevmode(0, nullptr).Bytes());
   EXPECT_FALSE(spooler.GetPrinterData(hPort, L"QVMGetStatus", 838).bResult);
-  // A language name behind the command chooses the handler.
+  // A language name behind the command chooses the handler: a ZPL printer, asked with ~HS.
+  printer.Answer("~HS\r\n", CSimulatedPrinter::Whole("\x02" "030,0,0,1245,000,0,0,0,000,0,0,0\x03\r\n"
+                                                     "\x02" "001,0,0,0,1,2,0,0,00000000,1,000\x03\r\n"
+                                                     "\x02" "1234,0\x03\r\n"));
   EXPECT_TRUE(spooler.GetPrinterData(hPort, L"QVMGetStatusZPL", 838).bResult);
   auto* pContext = static_cast<TPortContext*>(hPort);
   EXPECT_EQ(13u, pContext->m_apHandlers[pContext->m_dwHandlerCount - 1]->GetId());

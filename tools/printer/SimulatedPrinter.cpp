@@ -32,6 +32,22 @@ void CSimulatedPrinter::QueueReplyLocked(const TReply& reply) {
   for (const std::string& strChunk : reply.vecChunks) m_dqChunks.push_back({strChunk, ullReady});
 }
 
+void CSimulatedPrinter::SendLocked(const std::string& strBytes) {
+  if (strBytes.empty()) return;
+  if (m_bSilent)
+    m_vecHeld.push_back(strBytes);
+  else
+    QueueReplyLocked(Whole(strBytes));
+}
+
+void CSimulatedPrinter::SetSilent(bool bSilent) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_bSilent = bSilent;
+  if (bSilent) return;
+  for (const std::string& strHeld : m_vecHeld) QueueReplyLocked(Whole(strHeld));
+  m_vecHeld.clear();
+}
+
 void CSimulatedPrinter::FailNextOpen(DWORD dwError) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_failOpen = {1, dwError};

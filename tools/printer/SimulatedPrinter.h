@@ -38,6 +38,9 @@ public:
   void FailNextWrites(DWORD dwCount, DWORD dwError);
   void LimitWrites(DWORD cbMaxPerWrite);  // each write takes at most this many bytes (0: none)
   void FailNextReads(DWORD dwCount, DWORD dwError);
+  // A silent printer takes every request and answers none until it speaks again; then it sends
+  // what it held, in order.
+  void SetSilent(bool bSilent);
   void HoldStartDoc();     // StartDocPort waits until ReleaseStartDoc
   void ReleaseStartDoc();
   bool WaitUntilStartDocHeld(DWORD dwTimeoutMs);  // a StartDocPort is waiting
@@ -65,10 +68,14 @@ protected:
   // Called with the lock held for every accepted write; the default runs the Answer rules.
   virtual void OnReceived(const std::string& strBytes);
   void QueueReplyLocked(const TReply& reply);
+  // A family simulator's answer: queued at once, or held while the printer is silent.
+  void SendLocked(const std::string& strBytes);
 
   mutable std::mutex m_mutex;
 
 private:
+  bool m_bSilent = false;
+  std::vector<std::string> m_vecHeld;
   struct TRule {
     std::string strRequest;
     TReply reply;

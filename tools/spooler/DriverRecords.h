@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -52,6 +53,16 @@ inline std::string JobInformationRecord(DWORD dwJobNumber, DWORD dwLabels, SHORT
   memcpy(&strPayload[0], &dwJobNumber, 4);
   memcpy(&strPayload[4], &dwLabels, 4);
   memcpy(&strPayload[8], &nTrackingFlag, 2);
+  return Marker('\x03', strPayload);
+}
+
+// A job-information record of tracking versions 3 and 4: the fields of version 2, then the data-type
+// codes of the requested RFID banks, and the rest of its 26 bytes.
+inline std::string JobInformationRecord3(DWORD dwJobNumber, DWORD dwLabels, SHORT nTrackingFlag,
+                                         const std::array<WORD, 4>& awDataTypes) {
+  std::string strPayload = JobInformationRecord(dwJobNumber, dwLabels, nTrackingFlag).substr(6);
+  strPayload.append(reinterpret_cast<const char*>(awDataTypes.data()), sizeof(awDataTypes));
+  strPayload.resize(26, '\0');
   return Marker('\x03', strPayload);
 }
 

@@ -6,6 +6,7 @@
 #include "DriverRecords.h"
 #include "LoopbackPrinter.h"
 #include "SLCSPrinter.h"
+#include "ZebraPrinter.h"
 #include "SimulatedPrinter.h"
 #include "SpoolerStandIn.h"
 #include "StatusApplication.h"
@@ -157,6 +158,19 @@ int main(int argc, char** argv) {
         slot.anNativeCodes[1], slot.anNativeCodes[2]);
     Say("The status application asks the SLCS printer on port USB002:");
     ShowPrivateProtocol(spooler, L"USB002", L"SLCS Label Printer", slcs);
+
+    Say("Zebra printer (language 22) with its print head open on port USB003:");
+    CZebraPrinter zebra;
+    zebra.SetErrors(0x4);
+    PrintSampleJob(spooler, L"USB003", L"Zebra Label Printer", 4, zebra, 22, SampleJobAskingForStatus());
+    Say("  the printer received: %s", Printable(zebra.Documents().at(0).strData).c_str());
+    HANDLE hZebra = spooler.OpenPort(L"USB003", L"Zebra Label Printer", zebra);
+    CSpoolerStandIn::TDataAnswer status = spooler.GetPrinterData(hZebra, L"QVMGetStatus", sizeof(TPrinterStatus));
+    TPrinterStatus block{};
+    memcpy(&block, status.strOutput.data(), std::min(status.strOutput.size(), sizeof(block)));
+    Say("  QVMGetStatus: status code %ld (the printer's own code for a head that is open)",
+        static_cast<long>(block.nStatusCode));
+    spooler.ClosePort(hZebra);
     return 0;
   } catch (const std::exception& e) {
     Say("error: %s", e.what());

@@ -15,14 +15,6 @@ void CSLCSPrinter::SetTotalPrintLength(const std::string& strLength) {
   m_strLength = strLength;
 }
 
-void CSLCSPrinter::SetSilent(bool bSilent) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_bSilent = bSilent;
-  if (bSilent) return;
-  for (const std::string& strAnswer : m_vecHeld) QueueReplyLocked(Whole(strAnswer));
-  m_vecHeld.clear();
-}
-
 int CSLCSPrinter::StatusRequests() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_nStatusRequests;
@@ -42,10 +34,6 @@ void CSLCSPrinter::OnReceived(const std::string& strBytes) {
     } else if (strLine.size() >= 4 && strLine.compare(strLine.size() - 4, 4, "^PI2") == 0) {
       pAnswer = &m_strFirmware;
     }
-    if (!pAnswer) continue;
-    if (m_bSilent)
-      m_vecHeld.push_back(*pAnswer);
-    else
-      QueueReplyLocked(Whole(*pAnswer));
+    if (pAnswer) SendLocked(*pAnswer);
   }
 }

@@ -12,9 +12,6 @@ public:
   void SetStatusWord(WORD wWord);
   void SetFirmware(const std::string& strFirmware);
   void SetTotalPrintLength(const std::string& strLength);
-  // A silent printer takes every request and answers none until it speaks again; then it answers
-  // what it was asked meanwhile.
-  void SetSilent(bool bSilent);
   int StatusRequests() const;  // "^cp" requests received
 
 protected:
@@ -24,8 +21,6 @@ private:
   std::string m_strStatus;
   std::string m_strFirmware = "V1.23\r\n";
   std::string m_strLength = "1234.5\r\n";
-  bool m_bSilent = false;
-  std::vector<std::string> m_vecHeld;
   std::string m_strRequests;
   int m_nStatusRequests = 0;
 };

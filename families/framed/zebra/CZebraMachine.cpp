@@ -1,0 +1,230 @@
+#include "CZebraMachine.h"
+
+#include "CZebraCommandSenders.h"
+#include "Exception.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The Zebra printer language ids.
+constexpr DWORD ZEBRA_ZPL = 13;
+constexpr DWORD ZEBRA_ZPLKSK = 22;
+constexpr DWORD ZEBRA_ZPLHQES = 46;
+constexpr DWORD ZEBRA_ZPLMOB = 47;  // battery-powered printers
+constexpr DWORD ZEBRA_GZPL = 48;
+constexpr DWORD ZEBRA_ZPLCART = 78;  // printers with a media cartridge
+
+// Printers that know only ~HS for their status.
+bool AnswersHostStatusOnly(DWORD dwBiDirType) { return dwBiDirType == ZEBRA_ZPL || dwBiDirType == ZEBRA_GZPL; }
+
+// Printers that may answer in either form, and know the SGD queries.
+bool LearnsReplyForm(DWORD dwBiDirType) {
+  return dwBiDirType == ZEBRA_ZPLKSK || dwBiDirType == ZEBRA_ZPLHQES || dwBiDirType == ZEBRA_ZPLMOB ||
+         dwBiDirType == ZEBRA_ZPLCART;
+}
+
+bool HasEntryOfType(const TStatusResult& result, EStatusType eType) {
+  return std::any_of(result.m_vecStatus.begin(), result.m_vecStatus.end(),
+                     [eType](const TStatusEntry& entry) { return entry.m_eType == eType; });
+}
+
+const TZebraStatusRow* FindRow(EStatusID eID, const TZebraStatusRow* pTable, size_t nRows) {
+  const TZebraStatusRow* pEnd = pTable + nRows;
+  const TZebraStatusRow* pRow =
+      std::find_if(pTable, pEnd, [eID](const TZebraStatusRow& row) { return row.eID == eID; });
+  return pRow != pEnd ? pRow : nullptr;
+}
+
+// The row whose native code stands for the entry, from the tables of the form the printer answers in.
+const TZebraStatusRow* FindNativeRow(EStatusID eID, DWORD eReplyForm) {
+  switch (eReplyForm) {
+    case ZEBRA_REPLY_HS:
+      return FindRow(eID, g_aZebraHostStatus, ZEBRA_HOST_STATUS_ROWS);
+    case ZEBRA_REPLY_HQES:
+      if (const TZebraStatusRow* pRow = FindRow(eID, g_aZebraHqesWarnings, ZEBRA_HQES_WARNING_ROWS)) return pRow;
+      return FindRow(eID, g_aZebraHqesErrors, ZEBRA_HQES_ERROR_ROWS);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string EZPL_CSToText(EZPL_CS eState) {
+  switch (eState) {
+    case ZPL_Exit: return "Exit";
+    case ZPL_Init: return "Init";
+    case ZPL_Error: return "Error";
+    case ZPL_StatusHQHS: return "StatusHQHS";
+    case ZPL_StatusHQ: return "StatusHQ";
+    case ZPL_StatusHS: return "StatusHS";
+    case ZPL_BatteryHealthSGD: return "BatteryHealthSGD";
+    case ZPL_BatteryLevelSGD: return "BatteryLevelSGD";
+    case ZPL_BatteryVoltageSGD: return "BatteryVoltageSGD";
+    case ZPL_BatteryVoltHB: return "BatteryVoltHB";
+    case ZPL_FirmwareSGD: return "FirmwareSGD";
+    case ZPL_FirmwareHI: return "FirmwareHI";
+    case ZPL_TotalPrintLengthSGD: return "TotalPrintLengthSGD";
+    case ZPL_TotalPrintCountSGD: return "TotalPrintCountSGD";
+    case ZPL_HeadCleanSGD: return "HeadCleanSGD";
+    case ZPL_HeadNewSGD: return "HeadNewSGD";
+    case ZPL_TotalPrintLengthHQOD: return "TotalPrintLengthHQOD";
+    case ZPL_HeadNewHQPH: return "HeadNewHQPH";
+    case ZPL_CartridgePartNumberSGD: return "CartridgePartNumberSGD";
+    case ZPL_CartridgeSerialSGD: return "CartridgeSerialSGD";
+    case ZPL_CartridgeTotalCountSGD: return "CartridgeTotalCountSGD";
+    case ZPL_CartridgeRemainingSGD: return "CartridgeRemainingSGD";
+  }
+  return "Unknown: " + std::to_string(static_cast<int>(eState));
+}
+
+CPortCommunicator* CZebraMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
+  // The default reader: every Zebra sender arms it with its own framing.
+  return new CPortCommunicator(pSystem, hPort, pHandler);
+}
+
+void CZebraMachine::Link(EZPL_CS eFrom, EZPL_CS eOnDone, EZPL_CS eOnFailed) {
+  m_vecChain.push_back({eFrom, {{SENDER_DONE, eOnDone}, {SENDER_FAILED, eOnFailed}}});
+}
+
+EZPL_CS CZebraMachine::FirstQuery(DWORD dwBiDirType) const {
+  if (AnswersHostStatusOnly(dwBiDirType)) return ZPL_StatusHS;
+  if (!LearnsReplyForm(dwBiDirType)) return ZPL_Init;  // EPL and CPCL printers are not asked
+  switch (m_Data.m_eReplyForm) {
+    case ZEBRA_REPLY_HQES: return ZPL_StatusHQ;
+    case ZEBRA_REPLY_HS: return ZPL_StatusHS;
+    default: return ZPL_StatusHQHS;
+  }
+}
+
+void CZebraMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
+  BuildChain(request);
+}
+
+void CZebraMachine::BuildChain(const TStatusRequest& request) {
+  const DWORD dwBiDirType = request.m_dwBiDirType;
+  const EZPL_CS eFirst = FirstQuery(dwBiDirType);
+  const bool bFull = request.m_strResponseType == L"status3";
+  m_vecChain.clear();
+  Link(ZPL_Init, eFirst, ZPL_Error);
+
+  if (bFull && request.m_bQuick) {
+    if (AnswersHostStatusOnly(dwBiDirType) || LearnsReplyForm(dwBiDirType)) Link(eFirst, ZPL_Exit, ZPL_Error);
+    return;
+  }
+  if (bFull) {
+    if (eFirst == ZPL_StatusHS) {
+      Link(ZPL_StatusHS, ZPL_FirmwareHI, ZPL_Error);
+      Link(ZPL_FirmwareHI, ZPL_Exit, ZPL_Error);
+      return;
+    }
+    if (!LearnsReplyForm(dwBiDirType)) return;
+    // The SGD query first; the tilde query is its fallback.
+    Link(eFirst, ZPL_FirmwareSGD, ZPL_Error);
+    Link(ZPL_FirmwareSGD, ZPL_TotalPrintLengthSGD, ZPL_FirmwareHI);
+    Link(ZPL_FirmwareHI, ZPL_TotalPrintLengthSGD, ZPL_Error);
+    Link(ZPL_TotalPrintLengthSGD, ZPL_TotalPrintCountSGD, ZPL_TotalPrintLengthHQOD);
+    Link(ZPL_TotalPrintCountSGD, ZPL_HeadCleanSGD, ZPL_HeadNewHQPH);
+    Link(ZPL_TotalPrintLengthHQOD, ZPL_HeadNewHQPH, ZPL_Error);
+    Link(ZPL_HeadCleanSGD, ZPL_HeadNewSGD, ZPL_HeadNewHQPH);
+    const EZPL_CS eAfterHead = dwBiDirType == ZEBRA_ZPLCART  ? ZPL_CartridgePartNumberSGD
+                               : dwBiDirType == ZEBRA_ZPLMOB ? ZPL_BatteryLevelSGD
+                                                             : ZPL_Exit;
+    Link(ZPL_HeadNewSGD, eAfterHead, ZPL_HeadNewHQPH);
+    Link(ZPL_HeadNewHQPH, eAfterHead, ZPL_Error);
+    if (dwBiDirType == ZEBRA_ZPLCART) {
+      Link(ZPL_CartridgePartNumberSGD, ZPL_CartridgeSerialSGD, ZPL_Error);
+      Link(ZPL_CartridgeSerialSGD, ZPL_CartridgeTotalCountSGD, ZPL_Error);
+      Link(ZPL_CartridgeTotalCountSGD, ZPL_CartridgeRemainingSGD, ZPL_Error);
+      Link(ZPL_CartridgeRemainingSGD, ZPL_Exit, ZPL_Error);
+    } else if (dwBiDirType == ZEBRA_ZPLMOB) {
+      // A battery level or health the printer does not report does not end the poll.
+      Link(ZPL_BatteryLevelSGD, ZPL_BatteryHealthSGD, ZPL_BatteryHealthSGD);
+      Link(ZPL_BatteryHealthSGD, ZPL_BatteryVoltageSGD, ZPL_BatteryVoltageSGD);
+      Link(ZPL_BatteryVoltageSGD, ZPL_Exit, m_bUseBatteryQueryHB ? ZPL_BatteryVoltHB : ZPL_Error);
+      if (m_bUseBatteryQueryHB) Link(ZPL_BatteryVoltHB, ZPL_Exit, ZPL_Error);
+    }
+    return;
+  }
+  if (dwBiDirType == ZEBRA_ZPLMOB && m_bUseBatteryQueryHB) {
+    Link(eFirst, ZPL_BatteryVoltHB, ZPL_Error);
+    Link(ZPL_BatteryVoltHB, ZPL_Exit, ZPL_Error);
+  } else {
+    Link(eFirst, ZPL_Exit, ZPL_Error);
+  }
+}
+
+void CZebraMachine::OnStateDone(TStatusRequest& request, TStatusQueryContext&, EZPL_CS, DWORD dwResult) {
+  // The combined query taught the reply form: go on as if the matching single query had run, so a
+  // full request continues with the queries of that form within this poll.
+  if (m_eCurrentState == ZPL_StatusHQHS) {
+    if (m_Data.m_eReplyForm == ZEBRA_REPLY_HS) m_eCurrentState = ZPL_StatusHS;
+    if (m_Data.m_eReplyForm == ZEBRA_REPLY_HQES) m_eCurrentState = ZPL_StatusHQ;
+    BuildChain(request);
+  }
+  // A printer that does not know ~HB is not asked again; with no entry left from it, the poll
+  // ends as a success with what it gathered.
+  if (m_eCurrentState == ZPL_BatteryVoltHB && dwResult == SENDER_FAILED) {
+    m_bUseBatteryQueryHB = 0;
+    BuildChain(request);
+  }
+}
+
+void CZebraMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EZPL_CS) {
+  TStatusResult& result = *context.m_pResult;
+  TPrinterStatus& status = *context.m_pStatus;
+  const bool bNotAccessible = result.m_eOperationState == OPERATION_NOT_ACCESSIBLE;
+  if (!bNotAccessible) {
+    result.m_eOperationState = request.m_bQuick ? OPERATION_PRINTING : OPERATION_ONLINE;
+    if (HasEntryOfType(result, STATUS_TYPE_ERROR_FATAL) || HasEntryOfType(result, STATUS_TYPE_ERROR))
+      result.m_eOperationState = OPERATION_OFFLINE;
+    else if (std::any_of(result.m_vecStatus.begin(), result.m_vecStatus.end(),
+                         [](const TStatusEntry& entry) { return entry.m_eID == Paused; }))
+      result.m_eOperationState = OPERATION_PAUSED;
+  }
+
+  // The engine puts -1 into the first code of a printer it did not reach. A reply can match more
+  // rows than the block has codes: the later ones are dropped.
+  size_t nSlot = bNotAccessible ? 1 : 0;
+  for (const TStatusEntry& entry : result.m_vecStatus) {
+    if (nSlot == PRINTER_STATUS_NATIVE_CODES) break;
+    if (const TZebraStatusRow* pRow = FindNativeRow(entry.m_eID, m_Data.m_eReplyForm))
+      status.anNativeCodes[nSlot++] = pRow->nNativeCode;
+  }
+  status.nStatusCode = status.anNativeCodes[0];
+
+  if (request.m_dwBiDirType == ZEBRA_ZPLMOB) {
+    const float fVolts = static_cast<float>(result.GetValue(BatteryVoltage).m_value.m_dValue);
+    status.awLevels[PRINTER_STATUS_LEVELS - 1] = static_cast<WORD>(std::llround(fVolts));
+  }
+}
+
+CZebraMachine::TSender* CZebraMachine::CreateStateClassFromEnum(EZPL_CS eState) {
+  switch (eState) {
+    case ZPL_Init: return new CStateFake<TZebraStatusResult>;
+    case ZPL_StatusHQHS: return new CZebraCommandSenderStatusHQHS;
+    case ZPL_StatusHQ: return new CZebraCommandSenderStatusHQ;
+    case ZPL_StatusHS: return new CZebraCommandSenderStatusHS;
+    case ZPL_BatteryHealthSGD: return new CZebraCommandSenderBatteryHealth;
+    case ZPL_BatteryLevelSGD: return new CZebraCommandSenderBatteryLevel;
+    case ZPL_BatteryVoltageSGD: return new CZebraCommandSenderBatteryVolt;
+    case ZPL_BatteryVoltHB: return new CZebraCommandSenderBatteryOld;
+    case ZPL_FirmwareSGD: return new CZebraCommandSenderFirmwareSGD;
+    case ZPL_FirmwareHI: return new CZebraCommandSenderFirmwareHI;
+    case ZPL_TotalPrintLengthSGD: return new CZebraCommandSenderTotalPrintLengthSGD;
+    case ZPL_TotalPrintCountSGD: return new CZebraCommandSenderTotalPrintCountSGD;
+    case ZPL_HeadCleanSGD: return new CZebraCommandSenderHeadCleanSGD;
+    case ZPL_HeadNewSGD: return new CZebraCommandSenderHeadNewSGD;
+    case ZPL_TotalPrintLengthHQOD: return new CZebraCommandSenderTotalPrintLengthHQOD;
+    case ZPL_HeadNewHQPH: return new CZebraCommandSenderHeadNewHQPH;
+    case ZPL_CartridgePartNumberSGD: return new CZebraCommandSenderConsumablePartNumber;
+    case ZPL_CartridgeSerialSGD: return new CZebraCommandSenderConsumableSerialNumber;
+    case ZPL_CartridgeTotalCountSGD: return new CZebraCommandSenderConsumableLabelCount;
+    case ZPL_CartridgeRemainingSGD: return new CZebraCommandSenderConsumableLabelsRemaining;
+    default:
+      ThrowException(("Unknown command: " + EZPL_CSToText(eState)).c_str(), "ZebraMachine", __LINE__,
+                     "CZebraMachine::CreateStateClassFromEnum");
+  }
+}

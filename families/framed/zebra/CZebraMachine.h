@@ -1,0 +1,72 @@
+#pragma once
+// The Zebra status machine: which queries a printer of each Zebra language is asked, in which
+// order and with which fallbacks, and how the result becomes the status block. The machine learns
+// from the first combined query in which form the printer reports its status.
+
+#include "StateMachine.h"
+
+// The states of a Zebra poll.
+enum EZPL_CS : int {
+  ZPL_Exit = -1,
+  ZPL_Init = 0,
+  ZPL_Error = 1,
+  ZPL_StatusHQHS = 2,
+  ZPL_StatusHQ = 3,
+  ZPL_StatusHS = 4,
+  ZPL_BatteryHealthSGD = 5,
+  ZPL_BatteryLevelSGD = 6,
+  ZPL_BatteryVoltageSGD = 7,
+  ZPL_BatteryVoltHB = 8,
+  ZPL_FirmwareSGD = 9,
+  ZPL_FirmwareHI = 10,
+  ZPL_TotalPrintLengthSGD = 11,
+  ZPL_TotalPrintCountSGD = 12,
+  ZPL_HeadCleanSGD = 13,
+  ZPL_HeadNewSGD = 14,
+  ZPL_TotalPrintLengthHQOD = 15,
+  ZPL_HeadNewHQPH = 16,
+  ZPL_CartridgePartNumberSGD = 17,
+  ZPL_CartridgeSerialSGD = 18,
+  ZPL_CartridgeTotalCountSGD = 19,
+  ZPL_CartridgeRemainingSGD = 20,
+};
+std::string EZPL_CSToText(EZPL_CS eState);
+
+// How the printer answers a status query.
+enum EZebraReplyForm : DWORD {
+  ZEBRA_REPLY_UNKNOWN = 0,  // not seen yet
+  ZEBRA_REPLY_HQES = 1,
+  ZEBRA_REPLY_HS = 2,
+};
+
+// What the machine keeps between polls, for as long as the handler lives.
+struct TZebraStatusResult {
+  DWORD m_eReplyForm = ZEBRA_REPLY_UNKNOWN;
+  DWORD* m_pdwLabelsOnPrinter = nullptr;  // the handler's count of formats waiting in the printer
+  DWORD m_dwCartridgeLabelCount = 0;      // the last "media.cartridge.total_label_cnt"
+};
+
+class CZebraMachine : public CStateMachine<EZPL_CS, TZebraStatusResult> {
+public:
+  CZebraMachine() : CStateMachine(ZPL_Init, ZPL_Exit, ZPL_Error) {}
+
+  CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
+  void OnStateDone(TStatusRequest& request, TStatusQueryContext& context, EZPL_CS eState, DWORD dwResult) override;
+  void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EZPL_CS eState) override;
+  TSender* CreateStateClassFromEnum(EZPL_CS eState) override;
+  void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,
+                         CPortCommunicator& communicator) override;
+
+  // False for the EPL and CPCL printers: they are never asked for their status.
+  bool AsksStatus(DWORD dwBiDirType) const { return FirstQuery(dwBiDirType) != ZPL_Init; }
+
+  // The battery-powered printers' ~HB query stays in their chain until it fails once.
+  BYTE m_bUseBatteryQueryHB = 1;
+
+private:
+  // The chain of this request, built from scratch.
+  void BuildChain(const TStatusRequest& request);
+  // Appends the entry from eFrom: result 2 goes to eOnDone, result 0 to eOnFailed.
+  void Link(EZPL_CS eFrom, EZPL_CS eOnDone, EZPL_CS eOnFailed);
+  EZPL_CS FirstQuery(DWORD dwBiDirType) const;
+};

@@ -1,0 +1,161 @@
+// The simulated Zebra printer: requests that arrive in pieces, the combined status request in both
+// reply forms, and the data it sends on its own.
+
+#include "ZebraPrinter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const std::string HQES_IDLE =
+    "\x02\r\n  PRINTER STATUS\r\n"
+    "    ERRORS:         0 00000000 00000000\r\n"
+    "    WARNINGS:       0 00000000 00000000\r\n\x03\r\n";
+const std::string HS_IDLE =
+    "\x02"
+    "030,0,0,1245,000,0,0,0,000,0,0,0\x03\r\n"
+    "\x02"
+    "001,0,0,0,1,2,0,0,00000000,1,000\x03\r\n"
+    "\x02"
+    "1234,0\x03\r\n";
+const std::string HI_REPLY = "\x02ZT410-203dpi,V75.20.01Z,8,8176KB\x03\r\n";
+
+// A conversation with the printer through its lower port calls.
+class ZebraPrinter : public testing::Test {
+protected:
+  void SetUp() override {
+    m_pPort.reset(printer.OpenPort(L"USB001"));
+    ASSERT_NE(nullptr, m_pPort);
+  }
+  void TearDown() override { printer.ClosePort(*m_pPort); }
+
+  void Write(const std::string& strBytes) {
+    DWORD cbWritten = 0;
+    ASSERT_TRUE(printer.WritePort(*m_pPort, reinterpret_cast<const BYTE*>(strBytes.data()),
+                                  static_cast<DWORD>(strBytes.size()), &cbWritten));
+    ASSERT_EQ(strBytes.size(), cbWritten);
+  }
+  void StartDocument() {
+    DOC_INFO_1W info = {const_cast<LPWSTR>(L"Labels"), nullptr, nullptr};
+    ASSERT_TRUE(printer.StartDocPort(*m_pPort, L"Label Printer", 1, 1, reinterpret_cast<LPBYTE>(&info)));
+  }
+  // Every reply that is ready, one per read.
+  std::vector<std::string> Replies() {
+    std::vector<std::string> vecReplies;
+    for (;;) {
+      char achBuffer[4096];
+      DWORD cbRead = 0;
+      EXPECT_TRUE(printer.ReadPort(*m_pPort, reinterpret_cast<BYTE*>(achBuffer), sizeof(achBuffer), &cbRead));
+      if (cbRead == 0) return vecReplies;
+      vecReplies.emplace_back(achBuffer, cbRead);
+    }
+  }
+
+  CZebraPrinter printer;
+
+private:
+  std::unique_ptr<TLowerPort> m_pPort;
+};
+
+using TReplies = std::vector<std::string>;
+
+TEST_F(ZebraPrinter, TheCombinedRequestIsAnsweredInThePrintersReplyForm) {
+  printer.SetErrors(0x5);
+  const std::string strHqes =
+      "\x02\r\n  PRINTER STATUS\r\n"
+      "    ERRORS:         1 00000000 00000005\r\n"
+      "    WARNINGS:       0 00000000 00000000\r\n\x03\r\n";
+  Write("~HQES\r\n~HS\r\n");
+  EXPECT_EQ(TReplies{strHqes + HS_IDLE}, Replies());  // both answers, read as one
+  Write("~HQES");
+  EXPECT_EQ(TReplies{strHqes}, Replies());
+
+  // An older printer knows no ~HQES.
+  printer.SetReplyForm(CZebraPrinter::REPLY_HS);
+  Write("\x10HQES\r\n\x10HS\r\n");
+  EXPECT_EQ(TReplies{HS_IDLE}, Replies());
+  Write("~HQES");
+  EXPECT_EQ(TReplies{}, Replies());
+
+  EXPECT_EQ(2, printer.Requests(CZebraPrinter::QUERY_HQES_HS));
+  EXPECT_EQ(2, printer.Requests(CZebraPrinter::QUERY_HQES));
+  EXPECT_EQ(0, printer.Requests(CZebraPrinter::QUERY_HS));
+}
+
+TEST_F(ZebraPrinter, RequestsArrivingInPiecesAreAnsweredOnceComplete) {
+  const std::string strFirmware = "\"V75.20.01Z\"";
+  struct TCase {
+    std::vector<std::string> vecWrites;
+    TReplies vecReplies;
+  } aCases[] = {
+      // Label data between the requests, with a tilde that begins no query.
+      {{"^XA^FO10,10^FDa~b^FS^XZ", "~HQES\r\n~HS\r\n", "! U1 getvar \"appl.name\" \r\n", "\x10HI\r\n"},
+       {HQES_IDLE + HS_IDLE, strFirmware, HI_REPLY}},
+      {{"~", "HQ", "ES\r", "\n", "~", "H", "S\r\n"}, {HQES_IDLE + HS_IDLE}},
+      {{"! U1 get", "var \"appl.", "name\" ", "\r", "\n~H", "I\r\n"}, {strFirmware, HI_REPLY}},
+      // ~HQES carries no line end of its own, so nothing behind it means it stands alone.
+      {{"~HQES", "\r\n~HS\r\n"}, {HQES_IDLE, HS_IDLE}},
+      {{"! U1 getvar \"no.such.name\" \r\n"}, {"\"?\""}},
+  };
+  for (const TCase& test : aCases) {
+    for (const std::string& strWrite : test.vecWrites) Write(strWrite);
+    EXPECT_EQ(test.vecReplies, Replies()) << test.vecWrites.front();
+  }
+}
+
+TEST_F(ZebraPrinter, HostStatusFieldsKeepTheirWidths) {
+  printer.SetHostStatusField(CZebraPrinter::HS_FORMATS_WAITING, 2);
+  printer.SetHostStatusField(CZebraPrinter::HS_HEAD_OPEN, 1);
+  printer.SetHostStatusField(CZebraPrinter::HS_LABELS_REMAINING, 5);
+  Write("~HS\r\n");
+  const TReplies vecReplies = Replies();
+  ASSERT_EQ(1u, vecReplies.size());
+  EXPECT_EQ(
+      "\x02"
+      "030,0,0,1245,002,0,0,0,000,0,0,0\x03\r\n"
+      "\x02"
+      "001,0,1,0,1,2,0,0,00000005,1,000\x03\r\n"
+      "\x02"
+      "1234,0\x03\r\n",
+      vecReplies[0]);
+  EXPECT_GE(vecReplies[0].size(), 80u);  // a monitor asking ~HS alone reads 80 bytes
+  EXPECT_THROW(printer.SetHostStatusField(CZebraPrinter::HS_FIELDS, 1), std::out_of_range);
+}
+
+TEST_F(ZebraPrinter, RfidDataFollowsItsTriggerInsideADocumentOnce) {
+  const std::string strRfid = "<RFID><EPCDATA>3000AB</EPCDATA></RFIDEND>";
+  printer.QueueRfidData(strRfid);
+  Write("^XA^RFR,H^FS^XZ");  // no document open
+  EXPECT_EQ(TReplies{}, Replies());
+  StartDocument();
+  Write("^XA^RFR,H^FS^X");
+  EXPECT_EQ(TReplies{}, Replies());
+  Write("Z");
+  EXPECT_EQ(TReplies{strRfid}, Replies());
+  Write("^XA^XZ");
+  EXPECT_EQ(TReplies{}, Replies());
+
+  // After a status query: the status reply first.
+  printer.QueueRfidData(strRfid, "~HS");
+  Write("~HS\r\n");
+  EXPECT_EQ((TReplies{HS_IDLE, strRfid}), Replies());
+}
+
+TEST_F(ZebraPrinter, ASilentPrinterAnswersWhatItHeldOnceItSpeaks) {
+  printer.SetSilent(true);
+  printer.QueueRfidData("<EPCDATA>E2</EPCDATA>", "");
+  StartDocument();
+  Write("~HS\r\n");
+  Write("~HI\r\n");
+  EXPECT_EQ(TReplies{}, Replies());
+  EXPECT_EQ(1, printer.Requests(CZebraPrinter::QUERY_HS));
+  EXPECT_EQ(1, printer.Requests(CZebraPrinter::QUERY_HI));
+
+  printer.SetSilent(false);
+  // The RFID data was due behind the first request of the document.
+  EXPECT_EQ((TReplies{HS_IDLE, "<EPCDATA>E2</EPCDATA>", HI_REPLY}), Replies());
+}
+
+}  // namespace
