@@ -2,6 +2,7 @@
 
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
+#include "framed/intercom5/TIntercom5PrinterHandlerClass.h"
 #include "framed/slcs/TSLCSPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
 
@@ -27,6 +28,9 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {47, Create<TZebraPrinterHandlerClass>},
     {48, Create<TZebraPrinterHandlerClass>},
     {58, Create<TOpenDatePrinterHandlerClass>},
+    {70, Create<TIntercom5PrinterHandlerClass>},
+    {75, Create<TIntercom5PrinterHandlerClass>},
+    {76, Create<TIntercom5PrinterHandlerClass>},
     {78, Create<TZebraPrinterHandlerClass>},
     {99, Create<TSLCSPrinterHandlerClass>},
 };

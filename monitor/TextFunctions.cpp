@@ -75,3 +75,9 @@ std::unique_ptr<wchar_t[]> WideStrDup(const wchar_t* pszText) {
   wmemcpy(pCopy.get(), pszText, nLength);
   return pCopy;
 }
+
+std::wstring WidenReplyText(const std::string& strText) {
+  std::wstring strWide;
+  for (char ch : strText) strWide += static_cast<wchar_t>(static_cast<short>(static_cast<signed char>(ch)));
+  return strWide;
+}

@@ -32,5 +32,9 @@ uint64_t HexToInt(const char* pText, int nCount);
 // bit within the limit is set, or when the count is beyond the table.
 uint16_t BitMaskToTableValue(int16_t nLimit, uint32_t dwMask, std::span<const uint16_t> table);
 
+// A printer's 8-bit reply text as a wide text: each byte becomes one character as a signed char, as
+// the printers' texts were always read (0x80 to 0xFF give 0xFF80 to 0xFFFF).
+std::wstring WidenReplyText(const std::string& strText);
+
 // A new copy of a wide C string; null gives null.
 std::unique_ptr<wchar_t[]> WideStrDup(const wchar_t* pszText);

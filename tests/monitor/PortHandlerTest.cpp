@@ -4,6 +4,7 @@
 #include "HandlerFactory.h"
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
+#include "framed/intercom5/TIntercom5PrinterHandlerClass.h"
 #include "framed/slcs/TSLCSPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
 
@@ -20,7 +21,8 @@ namespace {
 
 TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
   TTestPortContext context;
-  for (DWORD dwId : {0u, 13u, 15u, 22u, 25u, 37u, 46u, 47u, 48u, 56u, 58u, 63u, 78u, 79u, 81u, 99u, 100u, 101u, 5000u}) {
+  for (DWORD dwId :
+       {0u, 13u, 15u, 22u, 25u, 37u, 46u, 47u, 48u, 56u, 58u, 63u, 70u, 75u, 76u, 78u, 79u, 81u, 99u, 100u, 101u, 5000u}) {
     std::unique_ptr<TPortHandlerClassCommon> pHandler(CreatePortHandler(&context, dwId, new CFakeSystem));
     ASSERT_NE(nullptr, pHandler) << dwId;
     if (dwId == 58)
@@ -29,6 +31,8 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       EXPECT_NE(nullptr, dynamic_cast<TSLCSPrinterHandlerClass*>(pHandler.get()));
     else if (std::set<DWORD>{13, 15, 22, 25, 46, 47, 48, 78}.count(dwId))
       EXPECT_NE(nullptr, dynamic_cast<TZebraPrinterHandlerClass*>(pHandler.get())) << dwId;
+    else if (std::set<DWORD>{70, 75, 76}.count(dwId))
+      EXPECT_NE(nullptr, dynamic_cast<TIntercom5PrinterHandlerClass*>(pHandler.get())) << dwId;
     else
       EXPECT_NE(nullptr, dynamic_cast<TVornPrinterHandlerClass*>(pHandler.get())) << dwId;
   }

@@ -1,6 +1,7 @@
 // The simulated Zebra printer: requests that arrive in pieces, the combined status request in both
 // reply forms, and the data it sends on its own.
 
+#include "PrinterConversation.h"
 #include "ZebraPrinter.h"
 
 #include <gtest/gtest.h>
@@ -22,44 +23,7 @@ const std::string HS_IDLE =
     "1234,0\x03\r\n";
 const std::string HI_REPLY = "\x02ZT410-203dpi,V75.20.01Z,8,8176KB\x03\r\n";
 
-// A conversation with the printer through its lower port calls.
-class ZebraPrinter : public testing::Test {
-protected:
-  void SetUp() override {
-    m_pPort.reset(printer.OpenPort(L"USB001"));
-    ASSERT_NE(nullptr, m_pPort);
-  }
-  void TearDown() override { printer.ClosePort(*m_pPort); }
-
-  void Write(const std::string& strBytes) {
-    DWORD cbWritten = 0;
-    ASSERT_TRUE(printer.WritePort(*m_pPort, reinterpret_cast<const BYTE*>(strBytes.data()),
-                                  static_cast<DWORD>(strBytes.size()), &cbWritten));
-    ASSERT_EQ(strBytes.size(), cbWritten);
-  }
-  void StartDocument() {
-    DOC_INFO_1W info = {const_cast<LPWSTR>(L"Labels"), nullptr, nullptr};
-    ASSERT_TRUE(printer.StartDocPort(*m_pPort, L"Label Printer", 1, 1, reinterpret_cast<LPBYTE>(&info)));
-  }
-  // Every reply that is ready, one per read.
-  std::vector<std::string> Replies() {
-    std::vector<std::string> vecReplies;
-    for (;;) {
-      char achBuffer[4096];
-      DWORD cbRead = 0;
-      EXPECT_TRUE(printer.ReadPort(*m_pPort, reinterpret_cast<BYTE*>(achBuffer), sizeof(achBuffer), &cbRead));
-      if (cbRead == 0) return vecReplies;
-      vecReplies.emplace_back(achBuffer, cbRead);
-    }
-  }
-
-  CZebraPrinter printer;
-
-private:
-  std::unique_ptr<TLowerPort> m_pPort;
-};
-
-using TReplies = std::vector<std::string>;
+using ZebraPrinter = CPrinterConversation<CZebraPrinter>;
 
 TEST_F(ZebraPrinter, TheCombinedRequestIsAnsweredInThePrintersReplyForm) {
   printer.SetErrors(0x5);

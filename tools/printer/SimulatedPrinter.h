@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CSimulatedPrinter : public CLowerPortMonitor {
@@ -68,6 +69,12 @@ protected:
   // Called with the lock held for every accepted write; the default runs the Answer rules.
   virtual void OnReceived(const std::string& strBytes);
   void QueueReplyLocked(const TReply& reply);
+  // Changes a field of the printer's state under its lock.
+  template <class T, class U>
+  void SetLocked(T& field, U&& value) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    field = std::forward<U>(value);
+  }
   // A family simulator's answer: queued at once, or held while the printer is silent.
   void SendLocked(const std::string& strBytes);
 

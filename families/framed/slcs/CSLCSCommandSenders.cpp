@@ -1,5 +1,7 @@
 #include "CSLCSCommandSenders.h"
 
+#include "TextFunctions.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <iterator>
@@ -73,10 +75,7 @@ void CSLCSCommandSenderFirmware::Init(CPortCommunicator& communicator, TSLCSStat
 
 DWORD CSLCSCommandSenderFirmware::ParseResponse(const std::string& strReply, TStatusQueryContext& context,
                                                 TSLCSStatusResult&) {
-  std::wstring strVersion;
-  // Bytes are widened as signed characters, as the printer's firmware names were always read.
-  for (char ch : UpToCrLf(strReply)) strVersion += static_cast<wchar_t>(static_cast<short>(static_cast<signed char>(ch)));
-  context.m_pResult->AddValue(FirmwareVersion, TParameterValue(strVersion));
+  context.m_pResult->AddValue(FirmwareVersion, TParameterValue(WidenReplyText(UpToCrLf(strReply))));
   return SENDER_DONE;
 }
 

@@ -109,12 +109,6 @@ void AskGetvar(CPortCommunicator& communicator, const char* pszVariable) {
   communicator.Reader().SetResponseMarkers(QUOTE, 1, QUOTE, 1, FRAME_START_BEFORE_END);
 }
 
-// Reply bytes become wide characters as signed chars, as the printers' texts were always read.
-std::wstring Widen(const std::string& strText) {
-  std::wstring strWide;
-  for (char ch : strText) strWide += static_cast<wchar_t>(static_cast<short>(static_cast<signed char>(ch)));
-  return strWide;
-}
 
 // Base 10, leading blanks and a sign allowed, up to the first other character; 0 without digits.
 int64_t ReadInteger(const std::string& strText) { return std::strtoll(strText.c_str(), nullptr, 10); }
@@ -289,7 +283,7 @@ DWORD CZebraCommandSenderFirmwareHI::ParseResponse(const std::string& strReply, 
   // "ZD420-300dpi,V84.20.18Z,12,8176KB": model, firmware, dots per millimetre, memory.
   std::vector<std::string> vecFields = SplitString(strReply.c_str(), ',');
   if (vecFields.size() < 2) return SENDER_FAILED;
-  context.m_pResult->AddValue(FirmwareVersion, TParameterValue(Widen(vecFields[1])));
+  context.m_pResult->AddValue(FirmwareVersion, TParameterValue(WidenReplyText(vecFields[1])));
   return SENDER_DONE;
 }
 
@@ -344,7 +338,7 @@ void CZebraCommandSenderFirmwareSGD::Init(CPortCommunicator& communicator, TZebr
 
 bool CZebraCommandSenderFirmwareSGD::ParseValue(const std::string& strFrame, TStatusQueryContext& context,
                                                 TZebraStatusResult&) {
-  context.m_pResult->AddValue(FirmwareVersion, TParameterValue(Widen(Inner(strFrame))));
+  context.m_pResult->AddValue(FirmwareVersion, TParameterValue(WidenReplyText(Inner(strFrame))));
   return true;
 }
 
@@ -394,7 +388,7 @@ void CZebraCommandSenderConsumablePartNumber::Init(CPortCommunicator& communicat
 
 bool CZebraCommandSenderConsumablePartNumber::ParseValue(const std::string& strFrame, TStatusQueryContext& context,
                                                          TZebraStatusResult&) {
-  context.m_pResult->AddConsumableValue(Media, PartNumber, TParameterValue(Widen(Inner(strFrame))));
+  context.m_pResult->AddConsumableValue(Media, PartNumber, TParameterValue(WidenReplyText(Inner(strFrame))));
   return true;
 }
 
@@ -404,7 +398,7 @@ void CZebraCommandSenderConsumableSerialNumber::Init(CPortCommunicator& communic
 
 bool CZebraCommandSenderConsumableSerialNumber::ParseValue(const std::string& strFrame,
                                                            TStatusQueryContext& context, TZebraStatusResult&) {
-  context.m_pResult->AddConsumableValue(Media, SerialNumber, TParameterValue(Widen(Inner(strFrame))));
+  context.m_pResult->AddConsumableValue(Media, SerialNumber, TParameterValue(WidenReplyText(Inner(strFrame))));
   return true;
 }
 

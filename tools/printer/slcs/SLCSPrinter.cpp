@@ -5,15 +5,9 @@ void CSLCSPrinter::SetStatusWord(WORD wWord) {
   m_strStatus = {static_cast<char>(wWord >> 8), static_cast<char>(wWord & 0xFF)};
 }
 
-void CSLCSPrinter::SetFirmware(const std::string& strFirmware) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strFirmware = strFirmware;
-}
+void CSLCSPrinter::SetFirmware(const std::string& strFirmware) { SetLocked(m_strFirmware, strFirmware); }
 
-void CSLCSPrinter::SetTotalPrintLength(const std::string& strLength) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strLength = strLength;
-}
+void CSLCSPrinter::SetTotalPrintLength(const std::string& strLength) { SetLocked(m_strLength, strLength); }
 
 int CSLCSPrinter::StatusRequests() const {
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -127,40 +127,22 @@ CZebraPrinter::CZebraPrinter() {
   };
 }
 
-void CZebraPrinter::SetReplyForm(EReplyForm eForm) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_eReplyForm = eForm;
-}
+void CZebraPrinter::SetReplyForm(EReplyForm eForm) { SetLocked(m_eReplyForm, eForm); }
 
-void CZebraPrinter::SetErrors(DWORD dwFlags) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_dwErrors = dwFlags;
-}
+void CZebraPrinter::SetErrors(DWORD dwFlags) { SetLocked(m_dwErrors, dwFlags); }
 
-void CZebraPrinter::SetWarnings(DWORD dwFlags) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_dwWarnings = dwFlags;
-}
+void CZebraPrinter::SetWarnings(DWORD dwFlags) { SetLocked(m_dwWarnings, dwFlags); }
 
 void CZebraPrinter::SetHostStatusField(int nIndex, DWORD dwValue) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_adwHostStatus.at(nIndex) = dwValue;
 }
 
-void CZebraPrinter::SetModel(const std::string& strModel) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strModel = strModel;
-}
+void CZebraPrinter::SetModel(const std::string& strModel) { SetLocked(m_strModel, strModel); }
 
-void CZebraPrinter::SetFirmware(const std::string& strFirmware) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strFirmware = strFirmware;
-}
+void CZebraPrinter::SetFirmware(const std::string& strFirmware) { SetLocked(m_strFirmware, strFirmware); }
 
-void CZebraPrinter::SetTotalPrintLength(const std::string& strLength) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strTotalLength = strLength;
-}
+void CZebraPrinter::SetTotalPrintLength(const std::string& strLength) { SetLocked(m_strTotalLength, strLength); }
 
 void CZebraPrinter::SetHeadHistory(const std::string& strLastCleaned, const std::string& strSinceNewHead) {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -168,10 +150,7 @@ void CZebraPrinter::SetHeadHistory(const std::string& strLastCleaned, const std:
   m_strSinceNewHead = strSinceNewHead;
 }
 
-void CZebraPrinter::SetBatteryVoltage(const std::string& strVolts) {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_strBatteryVolts = strVolts;
-}
+void CZebraPrinter::SetBatteryVoltage(const std::string& strVolts) { SetLocked(m_strBatteryVolts, strVolts); }
 
 void CZebraPrinter::SetVariable(const std::string& strName, const std::string& strValue) {
   std::lock_guard<std::mutex> lock(m_mutex);
