@@ -2,8 +2,14 @@
 
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
+#include "framed/anser/TAnserPrinterHandlerClass.h"
+#include "framed/epson/TEpsonPrinterHandlerClass.h"
 #include "framed/intercom5/TIntercom5PrinterHandlerClass.h"
+#include "framed/linx/TLinxPrinterHandlerClass.h"
+#include "framed/sato/TSatoPrinterHandlerClass.h"
 #include "framed/slcs/TSLCSPrinterHandlerClass.h"
+#include "framed/sppl/TSPPLPrinterHandlerClass.h"
+#include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
 
 #include <map>
@@ -20,18 +26,32 @@ TPortHandlerClassCommon* Create(TPortContext* pContext, CSystem* pSystem) {
 // The handler class of each language id that has a family of its own; every other id gets the
 // generic handler, which passes the job on and never asks the printer.
 const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
+    {1, Create<TSatoPrinterHandlerClass>},
+    {2, Create<TSatoPrinterHandlerClass>},
+    {7, Create<TSatoPrinterHandlerClass>},
+    {12, Create<TSatoPrinterHandlerClass>},
+    {16, Create<TSatoPrinterHandlerClass>},
+    {23, Create<TSatoPrinterHandlerClass>},
+    {24, Create<TSatoPrinterHandlerClass>},
     {13, Create<TZebraPrinterHandlerClass>},
     {15, Create<TZebraPrinterHandlerClass>},
     {22, Create<TZebraPrinterHandlerClass>},
     {25, Create<TZebraPrinterHandlerClass>},
+    {32, Create<TEpsonPrinterHandlerClass>},
+    {39, Create<TVJ_WsiPrinterHandlerClass>},
     {46, Create<TZebraPrinterHandlerClass>},
     {47, Create<TZebraPrinterHandlerClass>},
     {48, Create<TZebraPrinterHandlerClass>},
+    {50, Create<TLinxPrinterHandlerClass>},
+    {51, Create<TLinxPrinterHandlerClass>},
     {58, Create<TOpenDatePrinterHandlerClass>},
     {70, Create<TIntercom5PrinterHandlerClass>},
     {75, Create<TIntercom5PrinterHandlerClass>},
     {76, Create<TIntercom5PrinterHandlerClass>},
     {78, Create<TZebraPrinterHandlerClass>},
+    {80, Create<TEpsonPrinterHandlerClass>},
+    {93, Create<TSPPLPrinterHandlerClass>},
+    {96, Create<TAnserPrinterHandlerClass>},
     {99, Create<TSLCSPrinterHandlerClass>},
 };
 

@@ -269,3 +269,10 @@ bool TParseHandlerHook::GetCommandLength(const BYTE* pData, DWORD dwAvailable, D
   dwLength = dwAvailable;
   return true;
 }
+
+void TParseHandlerDriverMarkers::RegisterCommands() { RegisterShortDriverMarkers(); }
+
+bool TParseHandlerDriverMarkers::GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId,
+                                                  DWORD& dwLength) {
+  return GetDriverMarkerLength(pData, dwAvailable, dwCommandId, dwLength, 6);
+}

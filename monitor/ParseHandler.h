@@ -114,3 +114,10 @@ public:
   void RegisterCommands() override;
   bool GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength) override;
 };
+
+// The parse handler of the families whose job stream carries only the driver's short marker set.
+class TParseHandlerDriverMarkers : public TParseHandler {
+public:
+  void RegisterCommands() override;
+  bool GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength) override;
+};

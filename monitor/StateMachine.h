@@ -205,3 +205,11 @@ private:
     context.m_pResult->AddStatusEntry(SyntaxError, STATUS_TYPE_ERROR, strText, -1);
   }
 };
+
+// Shared by the families' ConvertResult: writes the codes into the block's native codes, a code
+// that repeats the one written last (at first: the block's first code) only once and no more than
+// the block holds; the status code becomes the first native code.
+void WriteDistinctNativeCodes(TPrinterStatus& status, const std::vector<SHORT>& vecCodes);
+// The job the printer has selected (device parameter CurrentJob), each character cut to its low
+// byte, as the block's job name (at most 31 characters).
+void WriteSelectedJobName(TPrinterStatus& status, const TStatusResult& result);

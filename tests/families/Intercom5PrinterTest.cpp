@@ -35,7 +35,7 @@ class Intercom5Printer : public CPrintJobFixture<CIntercom5Printer> {
 protected:
   void SetUp() override {
     CPrintJobFixture::SetUp();
-    SetDevmode(CDriverDevmode(200).LayoutA(70).Bytes());
+    UseLanguage(70);
   }
   std::vector<std::wstring> JobTexts(DWORD dwJobId) { return spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts; }
   // One job; its id.
@@ -50,11 +50,7 @@ protected:
 
 TEST_F(Intercom5Printer, TheStatusQueryReportsTheWorstAlert) {
   printer.SetAlerts({5011});  // ink low
-  CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, L"QVMGetStatus", sizeof(TPrinterStatus));
-  ASSERT_TRUE(answer.bResult);
-  TPrinterStatus status{};
-  memcpy(&status, answer.strOutput.data(), sizeof(status));
-  EXPECT_EQ(5011, status.nStatusCode);
+  EXPECT_EQ(5011, Block().nStatusCode);
   EXPECT_LT(0, printer.Requests(CIntercom5Printer::ID_NUMBER_OF_PRINTHEADS));
 }
 

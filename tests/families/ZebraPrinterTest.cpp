@@ -18,21 +18,8 @@ namespace {
 using namespace DriverRecords;
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
-const wchar_t* const FULL_STATUS = LR"({"version":1,"responseType":"status3","clearCacheTimeout":0})";
-
 class ZebraPrinter : public CPrintJobFixture<CZebraPrinter> {
 protected:
-  void UseLanguage(DWORD dwBiDirType) { SetDevmode(CDriverDevmode(200).LayoutA(dwBiDirType).Bytes()); }
-
-  // "QVMGetStatus" into a whole block.
-  TPrinterStatus Block() {
-    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, L"QVMGetStatus", sizeof(TPrinterStatus));
-    EXPECT_TRUE(answer.bResult);
-    TPrinterStatus status{};
-    memcpy(&status, answer.strOutput.data(), std::min(answer.strOutput.size(), sizeof(status)));
-    return status;
-  }
-
   // The full JSON report; its device parameters as "id=value;" in their order.
   std::wstring ReportedParameters() {
     CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);

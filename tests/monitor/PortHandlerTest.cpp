@@ -4,8 +4,14 @@
 #include "HandlerFactory.h"
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
+#include "framed/anser/TAnserPrinterHandlerClass.h"
+#include "framed/epson/TEpsonPrinterHandlerClass.h"
 #include "framed/intercom5/TIntercom5PrinterHandlerClass.h"
+#include "framed/linx/TLinxPrinterHandlerClass.h"
+#include "framed/sato/TSatoPrinterHandlerClass.h"
 #include "framed/slcs/TSLCSPrinterHandlerClass.h"
+#include "framed/sppl/TSPPLPrinterHandlerClass.h"
+#include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
 
 #include "DriverDevmode.h"
@@ -14,27 +20,43 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
-#include <set>
 
 namespace {
 
+// Whether a handler is of the class T.
+template <class T>
+bool Is(TPortHandlerClassCommon* pHandler) {
+  return dynamic_cast<T*>(pHandler) != nullptr;
+}
+
 TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
+  using PFN_Is = bool (*)(TPortHandlerClassCommon*);
+  const std::map<DWORD, PFN_Is> mapFamilies = {
+      {1, Is<TSatoPrinterHandlerClass>},      {2, Is<TSatoPrinterHandlerClass>},
+      {7, Is<TSatoPrinterHandlerClass>},      {12, Is<TSatoPrinterHandlerClass>},
+      {13, Is<TZebraPrinterHandlerClass>},    {15, Is<TZebraPrinterHandlerClass>},
+      {16, Is<TSatoPrinterHandlerClass>},     {22, Is<TZebraPrinterHandlerClass>},
+      {23, Is<TSatoPrinterHandlerClass>},     {24, Is<TSatoPrinterHandlerClass>},
+      {25, Is<TZebraPrinterHandlerClass>},    {32, Is<TEpsonPrinterHandlerClass>},
+      {46, Is<TZebraPrinterHandlerClass>},    {47, Is<TZebraPrinterHandlerClass>},
+      {48, Is<TZebraPrinterHandlerClass>},    {50, Is<TLinxPrinterHandlerClass>},
+      {51, Is<TLinxPrinterHandlerClass>},     {58, Is<TOpenDatePrinterHandlerClass>},
+      {70, Is<TIntercom5PrinterHandlerClass>}, {75, Is<TIntercom5PrinterHandlerClass>},
+      {76, Is<TIntercom5PrinterHandlerClass>}, {78, Is<TZebraPrinterHandlerClass>},
+      {80, Is<TEpsonPrinterHandlerClass>},    {93, Is<TSPPLPrinterHandlerClass>},
+      {96, Is<TAnserPrinterHandlerClass>},    {99, Is<TSLCSPrinterHandlerClass>},
+  };
   TTestPortContext context;
-  for (DWORD dwId :
-       {0u, 13u, 15u, 22u, 25u, 37u, 46u, 47u, 48u, 56u, 58u, 63u, 70u, 75u, 76u, 78u, 79u, 81u, 99u, 100u, 101u, 5000u}) {
+  std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 100, 101, 5000};  // the generic handler's
+  for (const auto& [dwId, pfnIs] : mapFamilies) vecIds.push_back(dwId);
+  for (DWORD dwId : vecIds) {
     std::unique_ptr<TPortHandlerClassCommon> pHandler(CreatePortHandler(&context, dwId, new CFakeSystem));
     ASSERT_NE(nullptr, pHandler) << dwId;
-    if (dwId == 58)
-      EXPECT_NE(nullptr, dynamic_cast<TOpenDatePrinterHandlerClass*>(pHandler.get()));
-    else if (dwId == 99)
-      EXPECT_NE(nullptr, dynamic_cast<TSLCSPrinterHandlerClass*>(pHandler.get()));
-    else if (std::set<DWORD>{13, 15, 22, 25, 46, 47, 48, 78}.count(dwId))
-      EXPECT_NE(nullptr, dynamic_cast<TZebraPrinterHandlerClass*>(pHandler.get())) << dwId;
-    else if (std::set<DWORD>{70, 75, 76}.count(dwId))
-      EXPECT_NE(nullptr, dynamic_cast<TIntercom5PrinterHandlerClass*>(pHandler.get())) << dwId;
-    else
-      EXPECT_NE(nullptr, dynamic_cast<TVornPrinterHandlerClass*>(pHandler.get())) << dwId;
+    auto family = mapFamilies.find(dwId);
+    const PFN_Is pfnIs = family != mapFamilies.end() ? family->second : Is<TVornPrinterHandlerClass>;
+    EXPECT_TRUE(pfnIs(pHandler.get())) << dwId;
   }
 }
 

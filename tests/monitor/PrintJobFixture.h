@@ -3,12 +3,18 @@
 // DEVMODE names the printer language.
 
 #include "DriverDevmode.h"
+#include "PrinterStatus.h"
 #include "SimulatedPrinter.h"
 #include "SpoolerStandIn.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 const wchar_t* const PRINTER = L"Label Printer";
+// The status application's request for the full status report, never answered from the cache.
+const wchar_t* const FULL_STATUS = LR"({"version":1,"responseType":"status3","clearCacheTimeout":0})";
 
 template <class TPrinter>
 class CPrintJobFixture : public ::testing::Test {
@@ -25,6 +31,15 @@ protected:
 
   void SetDevmode(const std::vector<BYTE>& vecDevmode) {
     spooler.Model().With([&](auto& printers) { printers[PRINTER].vecDevmode = vecDevmode; });
+  }
+  void UseLanguage(DWORD dwBiDirType) { SetDevmode(CDriverDevmode(200).LayoutA(dwBiDirType).Bytes()); }
+  // "QVMGetStatus" into a whole block.
+  TPrinterStatus Block() {
+    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, L"QVMGetStatus", sizeof(TPrinterStatus));
+    EXPECT_TRUE(answer.bResult);
+    TPrinterStatus status{};
+    memcpy(&status, answer.strOutput.data(), std::min(answer.strOutput.size(), sizeof(status)));
+    return status;
   }
   DWORD QueueJob() {
     DWORD dwJobId = m_dwNextJob++;

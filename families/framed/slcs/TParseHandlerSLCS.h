@@ -3,8 +3,4 @@
 
 #include "ParseHandler.h"
 
-class TParseHandlerSLCS : public TParseHandler {
-public:
-  void RegisterCommands() override;
-  bool GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength) override;
-};
+class TParseHandlerSLCS : public TParseHandlerDriverMarkers {};

@@ -1,0 +1,129 @@
+// Sato printers (simulated) behind the real DLL: status queries in both protocols, the full status
+// report, the Sato value names of the private protocol, and jobs with the handshake and label
+// commands that make the monitor talk to the printer in the middle of the job.
+
+#include "DriverRecords.h"
+#include "PrintJobFixture.h"
+#include "PrinterStatus.h"
+#include "SatoPrinter.h"
+
+#include <rapidjson/document.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace DriverRecords;
+using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
+
+const std::string STX = "\x02", ETX = "\x03", ESC = "\x1b";
+// One label: start, position, text, quantity, end.
+const std::string LABEL = STX + ESC + "A" + ESC + "H0100" + ESC + "V0100" + ESC + "L0202" + ESC + "XMSATO" + ESC +
+                          "Q1" + ESC + "Z" + ETX;
+
+class SatoPrinter : public CPrintJobFixture<CSatoPrinter> {
+protected:
+  // The full JSON report's device parameters as "id;" in their order, the firmware as "id=text;".
+  std::wstring ReportedParameters() {
+    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
+    EXPECT_TRUE(answer.bResult);
+    JsonDocument report;
+    report.Parse(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+    EXPECT_FALSE(report.HasParseError());
+    std::wstring strParameters;
+    if (!report.HasMember(L"deviceParameters")) return strParameters;
+    for (const auto& parameter : report[L"deviceParameters"].GetArray()) {
+      strParameters += parameter[L"internalId"].GetString();
+      if (parameter[L"value"].IsString()) strParameters += std::wstring(L"=") + parameter[L"value"].GetString();
+      strParameters += L";";
+    }
+    return strParameters;
+  }
+
+  std::string Answer(const std::wstring& strValueName) {
+    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, strValueName, 64);
+    EXPECT_TRUE(answer.bResult) << answer.dwError;
+    return answer.strOutput.substr(0, answer.cbReturned);
+  }
+};
+
+TEST_F(SatoPrinter, AStatus4PrinterReportsItsLetter) {
+  UseLanguage(1);
+  printer.SetStatus4('c');  // paper out
+  TPrinterStatus status = Block();
+  EXPECT_EQ('c', status.nStatusCode);
+  EXPECT_EQ('c', status.anNativeCodes[0]);
+  EXPECT_EQ(1, printer.Requests(CSatoPrinter::QUERY_STATUS4));
+  EXPECT_EQ(0, printer.Requests(CSatoPrinter::QUERY_STATUS5));
+}
+
+TEST_F(SatoPrinter, TheAutomaticLanguageDetectsStatus5OnceAndAsksItFromThenOn) {
+  UseLanguage(12);
+  printer.SetProtocol(CSatoPrinter::PROTOCOL_STATUS5);
+  printer.SetStatus5('3', 'D');  // online, paper out
+  TPrinterStatus status = Block();
+  EXPECT_EQ(2051, status.nStatusCode);
+  EXPECT_EQ(2051, status.anNativeCodes[0]);
+  EXPECT_EQ(1068, status.anNativeCodes[1]);
+  Block();
+  // The detection sent ENQ and the framed ENQ together; the second query only the framed one.
+  EXPECT_EQ(1, printer.Requests(CSatoPrinter::QUERY_STATUS4));
+  EXPECT_EQ(2, printer.Requests(CSatoPrinter::QUERY_STATUS5));
+}
+
+TEST_F(SatoPrinter, TheFullStatusReadsAllParameters) {
+  UseLanguage(24);
+  printer.SetBatteryHealth(2);
+  EXPECT_EQ(L"FirmwareVersion=01.02.05.00;HeadReplaceDistance;TotalPrintLength;BatteryLevel;BatteryHealthLevel;",
+            ReportedParameters());
+  EXPECT_EQ(1, printer.Requests(CSatoPrinter::QUERY_ALL_PARAMS));
+  EXPECT_EQ(0, printer.Requests(CSatoPrinter::QUERY_FIRMWARE_SB));
+}
+
+TEST_F(SatoPrinter, SatoValueNamesTalkToThePrinterDirectly) {
+  UseLanguage(1);
+  EXPECT_EQ(STX + "MG:1" + ETX, Answer(L"QVMMG"));
+  EXPECT_EQ(1, printer.Requests(CSatoPrinter::QUERY_SETTING));
+
+  printer.SetClearAnswers('N', 'K');
+  EXPECT_EQ(STX + "K" + ETX, Answer(L"QVMCLRDLFAB"));
+  printer.SetClearAnswers('A', 'K');
+  EXPECT_EQ(STX + "E" + ETX, Answer(L"QVMCLRALLDLF"));
+  EXPECT_EQ(2, printer.Requests(CSatoPrinter::QUERY_CLEAR));
+  EXPECT_EQ(1, printer.Requests(CSatoPrinter::QUERY_DOWNLOAD));
+  EXPECT_NE(std::string::npos, printer.Received().find(ESC + "A" + ESC + "FCAB" + ESC + "Z" + STX + "0" + ETX));
+  // Each exchange had a document of its own, ended again.
+  for (const auto& document : printer.Documents()) {
+    EXPECT_EQ(L"SettingsDoc", document.strName);
+    EXPECT_TRUE(document.bEnded);
+  }
+}
+
+TEST_F(SatoPrinter, AnMbiJobAsksForStatusAtEachLabelAndWaitsForTheAck) {
+  UseLanguage(16);
+  printer.SetAckAfterLabels(true);
+  const std::string strJob = SettingsRecord({}) + LABEL + LABEL;
+  CSpoolerStandIn::TWriteOutcome outcome = Print(strJob, 65536);
+  EXPECT_TRUE(outcome.bResult);
+  EXPECT_EQ(strJob.size(), outcome.cbTaken);
+  const std::string strData = printer.Documents().at(0).strData;
+  EXPECT_EQ(2u, [&] {
+    size_t nLabels = 0;
+    for (size_t nPos = 0; (nPos = strData.find(LABEL, nPos)) != std::string::npos; nPos += LABEL.size()) ++nLabels;
+    return nLabels;
+  }());
+  EXPECT_LE(2, printer.Requests(CSatoPrinter::QUERY_STATUS4));
+  EXPECT_EQ(2, printer.Requests(CSatoPrinter::QUERY_LABEL_END));
+}
+
+TEST_F(SatoPrinter, TheMdHandshakeOfAJobIsExchangedInsteadOfSent) {
+  UseLanguage(1);
+  const std::string strJob = SettingsRecord({}) + "\x1b##\x11" + LABEL;
+  CSpoolerStandIn::TWriteOutcome outcome = Print(strJob, 65536);
+  EXPECT_TRUE(outcome.bResult);
+  EXPECT_EQ(1, printer.Requests(CSatoPrinter::QUERY_MD));
+  // The settings record asks for status (ENQ) before the handshake.
+  EXPECT_EQ("\x05\x02\x01MD1\x03" + LABEL, printer.Documents().at(0).strData);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "EpsonPrinter.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view QUERY_START = "~H(";
+constexpr char STX = '\x02';
+constexpr char ETX = '\x03';
+constexpr std::string_view CRLF = "\r\n";
+
+// What follows "~H(" in each query, by EQuery. No query is the beginning of another.
+constexpr std::string_view QUERY_NAMES[CEpsonPrinter::QUERY_KINDS] = {
+    "SEA,E", "SMA,S", "SPB,F", "SPA,O", "IMF,V", "SCN,L", "SCN,C", "ZIQ", "ZIC", "Z MN", "QIQ", "QMN", "QWN", "ZIA",
+};
+
+enum EScan { SCAN_QUERY, SCAN_NO_QUERY, SCAN_NEED_MORE };
+
+// Whether the data at nPos holds the query start and a query name; a query cut off at the end of
+// the data may be completed by the next write.
+EScan ScanQuery(const std::string& strData, size_t nPos, CEpsonPrinter::EQuery& eQuery, size_t& cbLength) {
+  const std::string_view rest = std::string_view(strData).substr(nPos);
+  bool bPartial = false;
+  for (int i = 0; i < CEpsonPrinter::QUERY_KINDS; ++i) {
+    const std::string strQuery = std::string(QUERY_START) + std::string(QUERY_NAMES[i]);
+    if (rest.substr(0, strQuery.size()) == strQuery) {
+      eQuery = static_cast<CEpsonPrinter::EQuery>(i);
+      cbLength = strQuery.size();
+      return SCAN_QUERY;
+    }
+    if (rest.size() < strQuery.size() && std::string_view(strQuery).substr(0, rest.size()) == rest) bPartial = true;
+  }
+  return bPartial ? SCAN_NEED_MORE : SCAN_NO_QUERY;
+}
+
+std::string Framed(const std::string& strText) { return STX + strText + ETX; }
+
+std::string Hex(BYTE byValue) {
+  char szHex[3];
+  snprintf(szHex, sizeof(szHex), "%02X", byValue);
+  return szHex;
+}
+
+template <class T, class F>
+std::string CommaList(const T& values, F toText) {
+  std::string strList;
+  for (const auto& value : values) strList += (strList.empty() ? "" : ",") + toText(value);
+  return strList;
+}
+
+std::string Same(const std::string& strText) { return strText; }
+
+}  // namespace
+
+void CEpsonPrinter::SetError(const std::string& strCode) { SetLocked(m_strError, strCode); }
+
+void CEpsonPrinter::SetOperation(const std::string& strCode) { SetLocked(m_strOperation, strCode); }
+
+void CEpsonPrinter::SetPanel(const std::string& strCode) { SetLocked(m_strPanel, strCode); }
+
+void CEpsonPrinter::SetBufferFull(bool bFull) { SetLocked(m_bBufferFull, bFull); }
+
+void CEpsonPrinter::SetFirmware(const std::string& strFirmware) { SetLocked(m_strFirmware, strFirmware); }
+
+void CEpsonPrinter::SetCounters(DWORD dwLabels, DWORD dwCentimetres) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_dwLabels = dwLabels;
+  m_dwCentimetres = dwCentimetres;
+}
+
+void CEpsonPrinter::SetInkLevels(const std::array<BYTE, INKS>& abyPercent) { SetLocked(m_abyLevels, abyPercent); }
+
+void CEpsonPrinter::SetCleaningLevel(BYTE byPercent) { SetLocked(m_byCleaningLevel, byPercent); }
+
+void CEpsonPrinter::SetInkExpiry(size_t nInk, BYTE byYearsFrom2003, BYTE byMonth) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_abyExpiryYears.at(nInk) = byYearsFrom2003;
+  m_abyExpiryMonths.at(nInk) = byMonth;
+}
+
+void CEpsonPrinter::SetInkSemaphores(const std::array<std::string, INKS>& astrSemaphores) {
+  SetLocked(m_astrSemaphores, astrSemaphores);
+}
+
+void CEpsonPrinter::SetCleaningSemaphore(const std::string& strSemaphore) {
+  SetLocked(m_strCleaningSemaphore, strSemaphore);
+}
+
+void CEpsonPrinter::SetWarnings(const std::vector<std::string>& vecCodes) { SetLocked(m_vecWarnings, vecCodes); }
+
+void CEpsonPrinter::SetCartridgeIds(const std::array<std::string, INKS>& astrIds) { SetLocked(m_astrIds, astrIds); }
+
+int CEpsonPrinter::Requests(EQuery eQuery) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_anRequests.at(eQuery);
+}
+
+std::vector<CEpsonPrinter::EQuery> CEpsonPrinter::Queries() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_vecQueries;
+}
+
+void CEpsonPrinter::OnReceived(const std::string& strBytes) {
+  m_strRequests += strBytes;
+  // Label data between the queries is passed over; a query cut off at the end of this write is
+  // kept until its rest arrives.
+  size_t nPos = 0;
+  while ((nPos = m_strRequests.find(QUERY_START[0], nPos)) != std::string::npos) {
+    EQuery eQuery = QUERY_ERROR;
+    size_t cbLength = 0;
+    const EScan eScan = ScanQuery(m_strRequests, nPos, eQuery, cbLength);
+    if (eScan == SCAN_NEED_MORE) break;
+    if (eScan == SCAN_NO_QUERY) {
+      ++nPos;
+      continue;
+    }
+    ++m_anRequests[eQuery];
+    m_vecQueries.push_back(eQuery);
+    SendLocked(ReplyTo(eQuery));
+    nPos += cbLength;
+  }
+  m_strRequests.erase(0, nPos == std::string::npos ? m_strRequests.size() : nPos);
+}
+
+std::string CEpsonPrinter::ReplyTo(EQuery eQuery) const {
+  // The status replies repeat the query behind "^S(" and add the value behind a comma; the list
+  // replies carry the list's name and its values.
+  const std::string strStatus = "^S(" + std::string(QUERY_NAMES[eQuery]) + ",";
+  switch (eQuery) {
+    case QUERY_ERROR: return Framed(strStatus + m_strError);
+    case QUERY_OPERATION: return Framed(strStatus + m_strOperation);
+    case QUERY_BUFFER: return Framed(strStatus + (m_bBufferFull ? "T" : "F"));
+    case QUERY_PANEL: return Framed(strStatus + m_strPanel);
+    case QUERY_FIRMWARE: return Framed(strStatus + m_strFirmware);
+    case QUERY_PRINT_COUNT: return Framed(strStatus + std::to_string(m_dwLabels));
+    case QUERY_PRINT_LENGTH: return Framed(strStatus + std::to_string(m_dwCentimetres));
+    case QUERY_INK_LEVELS: return Framed("IQ," + CommaList(m_abyLevels, Hex));
+    case QUERY_INK_EXPIRY:
+      return Framed("IQ," + CommaList(m_abyLevels, Hex) + std::string(CRLF) + "PY," + CommaList(m_abyExpiryYears, Hex) +
+                    std::string(CRLF) + "PM," + CommaList(m_abyExpiryMonths, Hex) + std::string(CRLF));
+    case QUERY_CLEANING_LEVEL: return Framed("MN," + Hex(m_byCleaningLevel));
+    case QUERY_INK_SEMAPHORES: return Framed("IQ," + CommaList(m_astrSemaphores, Same));
+    case QUERY_CLEANING_SEMAPHORE: return Framed("MN," + m_strCleaningSemaphore);
+    case QUERY_WARNINGS: return Framed("WN," + CommaList(m_vecWarnings, Same));
+    case QUERY_CARTRIDGE_IDS: return Framed("IA," + CommaList(m_astrIds, Same));
+    case QUERY_KINDS: break;
+  }
+  return {};
+}
