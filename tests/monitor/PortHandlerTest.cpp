@@ -4,7 +4,13 @@
 #include "HandlerFactory.h"
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
+#include "direct/brother/TBrotherPrinterHandlerClass.h"
+#include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
+#include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
+#include "framed/ecbp/TECBPPrinterHandlerClass.h"
 #include "framed/epson/TEpsonPrinterHandlerClass.h"
 #include "framed/intercom5/TIntercom5PrinterHandlerClass.h"
 #include "framed/linx/TLinxPrinterHandlerClass.h"
@@ -47,6 +53,16 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {76, Is<TIntercom5PrinterHandlerClass>}, {78, Is<TZebraPrinterHandlerClass>},
       {80, Is<TEpsonPrinterHandlerClass>},    {93, Is<TSPPLPrinterHandlerClass>},
       {96, Is<TAnserPrinterHandlerClass>},    {99, Is<TSLCSPrinterHandlerClass>},
+      {69, Is<TBrotherPrinterHandlerClass>},
+      {18, Is<TEasyPlugPrinterHandlerClass>},
+      {8, Is<TImajePrinterHandlerClass>},
+      {9, Is<TImajePrinterHandlerClass>},
+      {45, Is<TTSCPrinterHandlerClass>},
+      {72, Is<TTSCPrinterHandlerClass>},
+      {64, Is<TMPCLPrinterHandlerClass>},
+      {95, Is<TECBPPrinterHandlerClass>},
+      {97, Is<TECBPPrinterHandlerClass>},
+      {98, Is<TECBPPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 100, 101, 5000};  // the generic handler's

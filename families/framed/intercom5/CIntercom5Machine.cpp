@@ -27,12 +27,16 @@ constexpr WORD ONLINE_CODE = 6000;
 // FillLevels are written into the last slots over any codes there.
 constexpr DWORD CODE_SLOTS = PRINTER_STATUS_NATIVE_CODES + PRINTER_STATUS_LEVELS;
 
+}  // namespace
+
 void WriteSlot(TPrinterStatus& status, DWORD nSlot, WORD wValue) {
   if (nSlot < PRINTER_STATUS_NATIVE_CODES)
     status.anNativeCodes[nSlot] = static_cast<SHORT>(wValue);
   else if (nSlot < CODE_SLOTS)
     status.awLevels[nSlot - PRINTER_STATUS_NATIVE_CODES] = wValue;
 }
+
+namespace {
 
 // The level slots of the printheads: the block has four.
 constexpr DWORD LEVEL_PRINTHEADS = 4;
