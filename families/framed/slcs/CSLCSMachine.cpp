@@ -5,17 +5,7 @@
 
 #include <cstring>
 
-std::string ESLCS_CSToText(ESLCS_CS eState) {
-  switch (eState) {
-    case SLCS_Exit: return "Exit";
-    case SLCS_Init: return "Init";
-    case SLCS_Error: return "Error";
-    case SLCS_Firmware: return "Firmware";
-    case SLCS_TotalPrintLength: return "TotalPrintLength";
-    case SLCS_Status: return "Status";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string ESLCS_CSToText(ESLCS_CS eState) { return StateText(eState, {SLCS_STATES(STATE_NAME)}); }
 
 CPortCommunicator* CSLCSMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
   return new CPortCommunicator(pSystem, hPort, pHandler);
@@ -33,15 +23,12 @@ void CSLCSMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSLCSMachine::TSender* CSLCSMachine::CreateStateClassFromEnum(ESLCS_CS eState) {
-  switch (eState) {
-    case SLCS_Init: return new CStateFake<TSLCSStatusResult>;
-    case SLCS_Firmware: return new CSLCSCommandSenderFirmware;
-    case SLCS_TotalPrintLength: return new CSLCSCommandSenderTotalPrintLength;
-    case SLCS_Status: return new CSLCSCommandSenderStatus;
-    default:
-      ThrowException(("Unknown command: " + ESLCS_CSToText(eState)).c_str(), "SLCSMachine", __LINE__,
-                     "CSLCSMachine::CreateStateClassFromEnum");
-  }
+  TSender* pSender = nullptr;
+  switch (eState) { SLCS_STATES(STATE_SENDER_CASE) }
+  if (!pSender)
+    ThrowException(("Unknown command: " + ESLCS_CSToText(eState)).c_str(), "SLCSMachine", __LINE__,
+                   "CSLCSMachine::CreateStateClassFromEnum");
+  return pSender;
 }
 
 void CSLCSMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, ESLCS_CS) {
