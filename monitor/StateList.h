@@ -2,10 +2,10 @@
 // A family's machine states are written once, as one list, and the state enumeration, the state
 // names and the creation of each state's sender all follow from it:
 //
-//   #define SLCS_STATES(STATE)                               \
-//     STATE(SLCS_Exit, -1, void)                             \
-//     STATE(SLCS_Init, 0, CStateFake<TSLCSStatusResult>)     \
-//     STATE(SLCS_Status, 4, CSLCSCommandSenderStatus)
+//   #define SLCS_STATES(STATE)
+//     STATE(SLCS_Exit, -1, void)
+//     STATE(SLCS_Init, 0, CStateFake<TSLCSStatusResult>)
+//     STATE(SLCS_Status, 4, CSLCSCommandSenderStatus)     (each line continued with a backslash)
 //
 //   enum ESLCS_CS : int { SLCS_STATES(STATE_ENUMERATOR) };           // the machine's header
 //   std::string ESLCS_CSToText(ESLCS_CS e) { return StateText(e, {SLCS_STATES(STATE_NAME)}); }
