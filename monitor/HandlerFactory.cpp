@@ -17,6 +17,8 @@
 #include "framed/sppl/TSPPLPrinterHandlerClass.h"
 #include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
+#include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
+#include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 
 #include <map>
 
@@ -69,6 +71,8 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {45, Create<TTSCPrinterHandlerClass>},
     {72, Create<TTSCPrinterHandlerClass>},
     {64, Create<TMPCLPrinterHandlerClass>},
+    {100, Create<TXMLPrinterHandlerClass>},
+    {65, Create<TKoenigBauerHandlerClass>},
 };
 
 }  // namespace
