@@ -3,6 +3,7 @@
 
 #include "DriverRecords.h"
 #include "PrintJobFixture.h"
+#include "TestModeSetting.h"
 #include "XmlStatusPrinter.h"
 
 #include <rapidjson/document.h>
@@ -13,19 +14,6 @@ using namespace DriverRecords;
 using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 const char DECLARATION[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
-
-// Test mode for as long as it lives: the JSON report then shows the printers' own texts.
-class CTestMode {
-public:
-  CTestMode() {
-    const DWORD dwOn = 1;
-    RegSetKeyValueW(HKEY_CURRENT_USER, KEY, L"TestMode", REG_DWORD, &dwOn, sizeof(dwOn));
-  }
-  ~CTestMode() { RegDeleteKeyValueW(HKEY_CURRENT_USER, KEY, L"TestMode"); }
-
-private:
-  static constexpr const wchar_t* KEY = L"SOFTWARE\\Dastrel\\VornDrivers";
-};
 
 std::wstring Text(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
   return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
@@ -82,7 +70,7 @@ TEST_F(XmlStatusPrinter, TheStatusBlockAsksForTheFullStatus) {
 }
 
 TEST_F(XmlStatusPrinter, TheReportCarriesWhatThePrinterSays) {
-  CTestMode testMode;
+  CTestModeSetting testMode;
   printer.SetOperationState("printing");
   printer.SetStatuses({{"Ribbon low", "errorFatal"}, {"Nozzle blocked", "warning"}, {"Warming up", "info"}});
   printer.SetParameters({{"FirmwareVersion", "V2.1b", ""},
@@ -134,7 +122,7 @@ TEST_F(XmlStatusPrinter, AReplyInPiecesIsReadWhole) {
 }
 
 TEST_F(XmlStatusPrinter, AReplyThatCannotBeReadIsASyntaxError) {
-  CTestMode testMode;
+  CTestModeSetting testMode;
   const struct {
     const char* pszName;
     std::string strReply;
