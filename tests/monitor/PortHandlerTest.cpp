@@ -19,6 +19,8 @@
 #include "framed/sppl/TSPPLPrinterHandlerClass.h"
 #include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
+#include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
+#include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 
 #include "DriverDevmode.h"
 #include "FakeSystem.h"
@@ -63,9 +65,11 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {95, Is<TECBPPrinterHandlerClass>},
       {97, Is<TECBPPrinterHandlerClass>},
       {98, Is<TECBPPrinterHandlerClass>},
+      {100, Is<TXMLPrinterHandlerClass>},
+      {65, Is<TKoenigBauerHandlerClass>},
   };
   TTestPortContext context;
-  std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 100, 101, 5000};  // the generic handler's
+  std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
   for (const auto& [dwId, pfnIs] : mapFamilies) vecIds.push_back(dwId);
   for (DWORD dwId : vecIds) {
     std::unique_ptr<TPortHandlerClassCommon> pHandler(CreatePortHandler(&context, dwId, new CFakeSystem));
