@@ -45,11 +45,12 @@ protected:
     return vecStatuses;
   }
 
-  // A job whose settings record is stored (byte 6 below 255) and that leaves the check to its type 3.
-  std::string Job(WORD wFlags, const std::string& strData) {
+  // A job whose settings record is stored (byte 6 below 255), by default with check type 3.
+  std::string Job(WORD wFlags, const std::string& strData, WORD wCheckType = 3) {
     TSettings settings;
     settings.bTrackingVersion = 2;
     settings.wFlags = wFlags;
+    settings.wCheckType = wCheckType;
     return SettingsRecord(settings) + strData;
   }
 };
@@ -172,6 +173,14 @@ TEST_F(XmlStatusPrinter, AJobAsksForTheBasicStatusUnlessTheDriverTurnedItOff) {
   EXPECT_EQ("DATA", quiet.Documents().at(0).strData);
   EXPECT_EQ(0, quiet.Requests("basic") + quiet.Requests("full"));
   spooler.ClosePort(hQuiet);
+}
+
+// Check type 5 polls at the end of the document until a poll lets the job go; one that asks
+// nothing lets it go at once.
+TEST_F(XmlStatusPrinter, AJobThatAsksNothingEndsAtOnce) {
+  Print(Job(2, "DATA", 5), 65536);
+  EXPECT_EQ("DATA", printer.Documents().at(0).strData);
+  EXPECT_TRUE(printer.Documents().at(0).bEnded);
 }
 
 TEST_F(XmlStatusPrinter, AWithheldReplyHoldsTheJobUntilItComes) {
