@@ -27,7 +27,8 @@ protected:
   }
 
   JsonDocument Report(const wchar_t* pszRequest) {
-    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + pszRequest, 1 << 16);
+    CSpoolerStandIn::TDataAnswer answer =
+        spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + pszRequest, 1 << 16);
     EXPECT_TRUE(answer.bResult);
     JsonDocument document;
     document.Parse(std::wstring(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str())).c_str());
@@ -82,6 +83,15 @@ TEST_F(KoenigBauerPrinter, TheMostSevereMessageLeadsTheBlock) {
   const TPrinterStatus status = Block();
   EXPECT_EQ(13, status.nStatusCode);
   EXPECT_EQ(std::vector<SHORT>({13, 1, 4, 0}), Numbers(status, 4));
+}
+
+TEST_F(KoenigBauerPrinter, AnAnswerInPiecesIsReadWhole) {
+  printer.SetGreeting(true);
+  printer.SetRawAnswer("MAINSTATE",
+                       {{"<GP>\n<MAINSTA", "TE>0x10</MAINSTATE>\n<SYS>\n<STATE>0x1", "0</STATE>\n</SYS>\n</G", "P>"}, 0});
+  const TPrinterStatus status = Block();
+  EXPECT_EQ(2, status.nStatusCode);  // print server ready
+  EXPECT_EQ(std::vector<SHORT>({2, 3, 0}), Numbers(status, 3));
 }
 
 TEST_F(KoenigBauerPrinter, ItAsksOnAnyPort) {

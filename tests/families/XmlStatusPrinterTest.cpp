@@ -27,7 +27,8 @@ protected:
   }
 
   JsonDocument Report() {
-    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
+    CSpoolerStandIn::TDataAnswer answer =
+        spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
     EXPECT_TRUE(answer.bResult);
     JsonDocument document;
     document.Parse(std::wstring(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str())).c_str());
@@ -108,7 +109,8 @@ TEST_F(XmlStatusPrinter, TheReportCarriesWhatThePrinterSays) {
                                (parameter[L"value"].IsString() ? parameter[L"value"].GetString()
                                                                : std::to_wstring(parameter[L"value"].GetInt64())) +
                                L" " + Text(parameter, L"unit"));
-  EXPECT_EQ(std::vector<std::wstring>({L"Ink.Level=87 percent", L"Ink.ExpiryDate=2027-06-30 ", L"Solvent.Level=12 percent"}),
+  EXPECT_EQ(std::vector<std::wstring>(
+                {L"Ink.Level=87 percent", L"Ink.ExpiryDate=2027-06-30 ", L"Solvent.Level=12 percent"}),
             vecConsumables);
 }
 

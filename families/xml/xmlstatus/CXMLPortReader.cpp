@@ -1,8 +1,6 @@
 #include "CXMLPortReader.h"
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
 
 namespace {
 

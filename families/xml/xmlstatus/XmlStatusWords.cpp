@@ -3,8 +3,6 @@
 #include "ConsumableParameters.h"
 #include "StatusTexts.h"
 
-#include <iterator>
-
 namespace {
 
 template <class E, size_t N>

@@ -18,7 +18,9 @@ std::string ParameterElement(const CXmlStatusPrinter::TParameter& parameter, con
 
 void CXmlStatusPrinter::SetOperationState(const std::string& strWord) { SetLocked(m_strOperationState, strWord); }
 
-void CXmlStatusPrinter::SetStatuses(std::vector<TStatus> vecStatuses) { SetLocked(m_vecStatuses, std::move(vecStatuses)); }
+void CXmlStatusPrinter::SetStatuses(std::vector<TStatus> vecStatuses) {
+  SetLocked(m_vecStatuses, std::move(vecStatuses));
+}
 
 void CXmlStatusPrinter::SetParameters(std::vector<TParameter> vecParameters) {
   SetLocked(m_vecParameters, std::move(vecParameters));
