@@ -128,7 +128,10 @@ DWORD TReaJetPrinterHandlerClass::RunSocketCommand(DWORD dwFunction, DWORD dwPar
     *pdwResult = 0;
     return 1;
   }
+  // What the command found goes into every later report; whether the printer can be reached is
+  // for each poll to find out, so the chain's notAccessible is not carried over.
   m_resultKept = result;
+  m_resultKept.m_eOperationState = OPERATION_UNKNOWN;
   *pdwResult = 1;
   data.ClearJob(0);
   return dwStep == STEP_EXIT ? 1 : 0;
