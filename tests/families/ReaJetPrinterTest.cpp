@@ -175,6 +175,7 @@ TEST_F(ReaJetPrinter, AnErrorRecordLetsTheJobGoOnButNotCountAsSent) {
   const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, job.dwJobId).vecCommands;
   EXPECT_EQ(vecCommands.end(), std::find(vecCommands.begin(), vecCommands.end(), DWORD(JOB_CONTROL_SENT_TO_PRINTER)));
   EXPECT_EQ(2, Block().nStatusCode);
+  EXPECT_EQ(1u, printer.Documents().size());  // the status block came without asking the printer
 }
 
 TEST_F(ReaJetPrinter, ALabelObjectGoesToThePrinterAsACommandWithItsEntry) {

@@ -37,7 +37,6 @@ protected:
 // Reads the greeting STX "REA-PI" ETX that the printer sends when the connection opens.
 class CReaJetStreamAPIRead : public CReaJetStateCommon {
 public:
-  bool IsFramedResponse() override { return true; }
   void Send(CPortCommunicator& communicator, TReaJetStatusResult& data, const std::string* pJobData) override;
   DWORD ParseResponse(const std::string& strReply, TStatusQueryContext& context, TReaJetStatusResult& data) override;
 };

@@ -33,9 +33,6 @@ public:
   // The spooler job's text for a device status record.
   std::wstring BuildJobStatusText(const TReaJetDeviceStatus& record) const;
 
-  CReaJetMachine& Machine() { return m_Machine; }
-  const TStatusResult& JobResult() const { return m_resultKept; }
-
 private:
   // The status marker: the device status record from the port.
   DWORD ReadDeviceStatus(DWORD* pdwResult);
