@@ -247,6 +247,30 @@ TEST(ReaJet, TheStatusMarkerReadsOneRecordOfAtMost312Bytes) {
   EXPECT_EQ(0u, dwHandled);  // the driver's records are the core's
 }
 
+TEST(ReaJet, ASocketCommandGoesOnStepByStepUntilItsChainEnds) {
+  TTestHandler<TReaJetPrinterHandlerClass> test(83);
+  CFakeSystem& system = *test.pSystem;
+  system.m_dqReads.push_back({"\x02REA-PI\x03"});
+  system.m_dqReads.push_back({Message("<REA-JET><REA-PI><Welcome><Version>1.0</Version></Welcome></REA-PI></REA-JET>")});
+  system.m_dqReads.push_back(
+      {Message("<REA-JET><REA-PI><VersionSelection><Version>1.0</Version></VersionSelection></REA-PI></REA-JET>")});
+  system.m_dqReads.push_back({Message(Reply("SETLABELOBJECT", "", 0, 0))});
+  DWORD dwResult = 1, dwHandled = 0;
+  // Greeting, welcome, version: each call one state, the command offered again after each.
+  for (int nStep = 0; nStep < 3; ++nStep) {
+    EXPECT_EQ(1u, test.pHandler->OnCallFunction(1013, 0, 9, &dwResult, &dwHandled)) << nStep;
+    EXPECT_EQ(0u, dwResult) << nStep;
+  }
+  EXPECT_EQ(1u, test.pHandler->OnCallFunction(1013, 0, 9, &dwResult, &dwHandled));
+  EXPECT_EQ(1u, dwResult);
+  EXPECT_TRUE(system.m_dqReads.empty());
+  EXPECT_NE(std::string::npos, system.m_strWritten.find("<Command name=\"\" id=\"myid\"><Data/>"));
+  // A printer that does not answer the next command fails it.
+  system.m_dqReads.clear();
+  EXPECT_EQ(0u, test.pHandler->OnCallFunction(1013, 0, 9, &dwResult, &dwHandled));
+  EXPECT_EQ(1u, dwResult);
+}
+
 TEST(ReaJet, GetStatusTakesOnlyAWholeRecord) {
   for (size_t nSize : {311, 313}) {
     TContext context;
