@@ -19,6 +19,7 @@
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
 #include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
+#include "xml/reajet/TReaJetPrinterHandlerClass.h"
 
 #include <map>
 
@@ -62,6 +63,12 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {76, Create<TIntercom5PrinterHandlerClass>},
     {78, Create<TZebraPrinterHandlerClass>},
     {80, Create<TEpsonPrinterHandlerClass>},
+    {82, Create<TReaJetPrinterHandlerClass>},
+    {83, Create<TReaJetPrinterHandlerClass>},
+    {84, Create<TReaJetPrinterHandlerClass>},
+    {85, Create<TReaJetPrinterHandlerClass>},
+    {86, Create<TReaJetPrinterHandlerClass>},
+    {87, Create<TReaJetPrinterHandlerClass>},
     {93, Create<TSPPLPrinterHandlerClass>},
     {95, Create<TECBPPrinterHandlerClass>},
     {96, Create<TAnserPrinterHandlerClass>},

@@ -25,6 +25,7 @@ enum EJobState : WORD {
   JOB_SENT = 2,
   JOB_SENT_IN_PART = 3,
   JOB_FAILED = 4,
+  JOB_DOCUMENT_END = 9,  // the document ended (handlers with m_bEndDocumentRecord)
 };
 
 #pragma pack(push, 1)

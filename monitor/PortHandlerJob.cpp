@@ -473,6 +473,7 @@ BOOL TPortHandlerClassCommon::EndDocument() {
       while (!FailedJobTimeoutExpired(m_dwJobId)) m_pSystem->Sleep(500);
       StoreJobStatus(JOB_FAILED);
     }
+    if (m_bEndDocumentRecord) StoreJobStatus(JOB_DOCUMENT_END);
     // What the scanner still holds goes out now.
     DWORD cbWritten = 0;
     if ((m_dwWriteState == 2 || m_dwWriteState == 3) && m_nMoreDataNeeded != 0) {

@@ -44,7 +44,10 @@ public:
   // Queues the request and arms the reader.
   virtual void Init(CPortCommunicator& communicator, TData& data, DWORD dwFlag) = 0;
   virtual DWORD ParseResponse(const std::string& strReply, TStatusQueryContext& context, TData& data) = 0;
-  virtual void Send(CPortCommunicator& communicator, TData& data, DWORD dwFlag) { Init(communicator, data, dwFlag); }
+  // Queues the request of the state. pJobData: the job command the step carries out, or null.
+  virtual void Send(CPortCommunicator& communicator, TData& data, const std::string* /*pJobData*/) {
+    Init(communicator, data, 0);
+  }
 
   bool m_bStreamMode = false;
 };
@@ -102,8 +105,10 @@ public:
   }
 
   // One state of the chain; STEP_EXIT or STEP_ERROR when the chain ended (the machine is then
-  // back at Init). Exceptions other than the parser's pass on to the caller.
-  DWORD RunStep(TStatusRequest& request, TStatusQueryContext& context, CPortCommunicator& communicator) {
+  // back at Init). Exceptions other than the parser's pass on to the caller. pJobData goes to the
+  // sender's Send: the job command a step carries out for a family's job-stream command.
+  DWORD RunStep(TStatusRequest& request, TStatusQueryContext& context, CPortCommunicator& communicator,
+                const std::string* pJobData = nullptr) {
     FillCommandStates(request, context, communicator);
     memset(context.m_pStatus->anNativeCodes, 0, sizeof(context.m_pStatus->anNativeCodes));
     memset(context.m_pStatus->awLevels, 0, sizeof(context.m_pStatus->awLevels));
@@ -114,7 +119,7 @@ public:
     }
     const E eRan = m_eCurrentState;
     std::unique_ptr<TSender> pSender(CreateStateClassFromEnum(eRan));
-    const DWORD dwResult = RunCommand(context, *pSender, communicator);
+    const DWORD dwResult = RunCommand(context, *pSender, communicator, pJobData);
     OnStateDone(request, context, eRan, dwResult);
     MoveOn(dwResult);
     DWORD dwAnswer = STEP_CONTINUE;
@@ -129,8 +134,10 @@ public:
     return dwAnswer;
   }
 
-  DWORD RunCommand(TStatusQueryContext& context, TSender& sender, CPortCommunicator& communicator) {
-    if (!communicator.Reader().IsArmed() || !communicator.Writer().IsPending()) sender.Send(communicator, m_Data, 0);
+  DWORD RunCommand(TStatusQueryContext& context, TSender& sender, CPortCommunicator& communicator,
+                   const std::string* pJobData = nullptr) {
+    if (!communicator.Reader().IsArmed() || !communicator.Writer().IsPending())
+      sender.Send(communicator, m_Data, pJobData);
     sender.m_bStreamMode = IsStreamMode();
     switch (communicator.SendRead()) {
       case COMM_IN_PROGRESS:

@@ -236,6 +236,8 @@ std::wstring FormatDateText(const std::wstring& strText, DWORD dwFormat) {
 
 std::wstring FormatCodeText(int32_t nCode) { return L"(Code: " + std::to_wstring(nCode) + L")"; }
 
+std::wstring FormatTextWithCode(const std::wstring& strText, int32_t nCode) { return strText + FormatCodeText(nCode); }
+
 EOveralllStatus GetOverallStatus(const TStatusResult& result) {
   if (result.m_vecStatus.empty())
     return result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? OVERALL_ERROR : OVERALL_OK;

@@ -123,3 +123,5 @@ std::wstring FormatDateText(const std::wstring& strText, DWORD dwFormat);
 
 // "(Code: <code>)", the code as a signed decimal number.
 std::wstring FormatCodeText(int32_t nCode);
+// The text directly followed by FormatCodeText: "failed for unknown reason(Code: 2)".
+std::wstring FormatTextWithCode(const std::wstring& strText, int32_t nCode);

@@ -250,6 +250,7 @@ protected:
   DWORD m_dwSettingsDelay = 0;  // ms, for function 1004
   int m_nSettingsOption = 0;
   BYTE m_bNoEndStatus = 0;
+  BYTE m_bEndDocumentRecord = 0;  // 1: EndDocument stores one more job record, JOB_DOCUMENT_END
   bool m_bJobComponentStarted = false;
 
   // Job counters and the job-information record.

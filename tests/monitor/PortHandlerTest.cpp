@@ -19,6 +19,7 @@
 #include "framed/sppl/TSPPLPrinterHandlerClass.h"
 #include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
+#include "xml/reajet/TReaJetPrinterHandlerClass.h"
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
 #include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 
@@ -67,6 +68,12 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {98, Is<TECBPPrinterHandlerClass>},
       {100, Is<TXMLPrinterHandlerClass>},
       {65, Is<TKoenigBauerHandlerClass>},
+      {82, Is<TReaJetPrinterHandlerClass>},
+      {83, Is<TReaJetPrinterHandlerClass>},
+      {84, Is<TReaJetPrinterHandlerClass>},
+      {85, Is<TReaJetPrinterHandlerClass>},
+      {86, Is<TReaJetPrinterHandlerClass>},
+      {87, Is<TReaJetPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
