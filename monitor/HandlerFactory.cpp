@@ -17,6 +17,7 @@
 #include "framed/sppl/TSPPLPrinterHandlerClass.h"
 #include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
+#include "xml/dcp/TDCPPrinterHandlerClass.h"
 
 #include <map>
 
@@ -69,6 +70,9 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {45, Create<TTSCPrinterHandlerClass>},
     {72, Create<TTSCPrinterHandlerClass>},
     {64, Create<TMPCLPrinterHandlerClass>},
+    {21, Create<TDCPPrinterHandlerClass>},
+    {91, Create<TDCPPrinterHandlerClass>},
+    {92, Create<TDCPPrinterHandlerClass>},
 };
 
 }  // namespace
