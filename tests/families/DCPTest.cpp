@@ -539,6 +539,10 @@ TEST(DCPXmlCommands, AnUnansweredCommandFailsAfterTwentySeconds) {
   DWORD dwDone = 7, dwHandled = 0;
   EXPECT_EQ(1u, printer.Handler().OnCallFunction(1000, 1000, 9, &dwDone, &dwHandled));
   EXPECT_EQ(0u, dwHandled);
+  // The envelope dialects' job data always take the plain way: only the laser refuses it.
+  DWORD cbWritten = 0;
+  EXPECT_TRUE(printer.Send("DATA", cbWritten));
+  EXPECT_EQ(4u, cbWritten);
 }
 
 TEST(DCPXmlCommands, AnAnswerAwaitedWhenTheJobEndsIsNotTheNextJobs) {

@@ -12,10 +12,8 @@ constexpr size_t TIMESTAMP_PARTS = 6;
 std::string FirstParam(const rapidjson::Value& element) {
   const rapidjson::Value* pParams = JsonArray(element, "params");
   if (!pParams || pParams->Empty() || !(*pParams)[0].IsString()) return {};
-  return std::string((*pParams)[0].GetString(), (*pParams)[0].GetStringLength());
+  return JsonText((*pParams)[0]);
 }
-
-std::string StringOf(const rapidjson::Value& value) { return std::string(value.GetString(), value.GetStringLength()); }
 
 EOperationState MachineState(const std::string& strState) {
   if (strState == "Idle") return OPERATION_ONLINE;
@@ -66,7 +64,7 @@ DWORD CDCPCommandSenderStatusLaser::ParseResponse(const std::string& strReply, T
       eID = pRow->eID;
       nCode = static_cast<DWORD>(pRow->nLongCode);
     }
-    context.m_pResult->AddStatusEntry(eID, GetDefaultStatusType(eID), pText ? WidenBytes(StringOf(*pText)) : L"", nCode);
+    context.m_pResult->AddStatusEntry(eID, GetDefaultStatusType(eID), pText ? WidenBytes(JsonText(*pText)) : L"", nCode);
   }
   return SENDER_DONE;
 }
@@ -81,7 +79,7 @@ DWORD CDCPCommandSenderFirmwareLaser::ParseResponse(const std::string& strReply,
   const rapidjson::Value* pResult = ExpectedResult(strReply, document);
   if (pResult && pResult->IsArray() && !pResult->Empty())
     if (const rapidjson::Value* pVersion = JsonString((*pResult)[0], "version"))
-      context.m_pResult->AddValue(FirmwareVersion, TParameterValue(WidenBytes(StringOf(*pVersion))));
+      context.m_pResult->AddValue(FirmwareVersion, TParameterValue(WidenBytes(JsonText(*pVersion))));
   return SENDER_DONE;
 }
 
@@ -96,7 +94,7 @@ DWORD CDCPCommandSenderSelectedJobLaser::ParseResponse(const std::string& strRep
   const rapidjson::Value* pJob = pResult ? JsonString(*pResult, "job_id") : nullptr;
   if (!pJob) return SENDER_FAILED;
   TStatusResult& result = *context.m_pResult;
-  result.AddValue(CurrentJob, TParameterValue(WidenBytes(StringOf(*pJob))));
+  result.AddValue(CurrentJob, TParameterValue(WidenBytes(JsonText(*pJob))));
   const rapidjson::Value* pTime = JsonArray(*pResult, "timestamp");
   if (!pTime || pTime->Size() != TIMESTAMP_PARTS) return SENDER_DONE;
   for (const rapidjson::Value& part : pTime->GetArray())
@@ -133,11 +131,8 @@ CDCPCommandSenderLaser::TRequest CDCPCommandSenderStateLaser::Request() const {
 DWORD CDCPCommandSenderStateLaser::ParseResponse(const std::string& strReply, TStatusQueryContext& context,
                                                  TDCPStatusResult&) {
   EOperationState eState = OPERATION_UNKNOWN;
-  rapidjson::Document document;
-  const std::string strCombined = CombineJsonResponses(strReply);
-  const rapidjson::Value* pArray = document.Parse(strCombined.c_str(), strCombined.size()).HasParseError()
-                                       ? nullptr
-                                       : JsonArray(document, "CombinedResponse");
+  TDCPJson document;
+  const rapidjson::Value* pArray = ParseCombinedResponses(CombineJsonResponses(strReply), document);
   if (pArray && pArray->Size() >= 2) {
     const rapidjson::Value* pStartup = JsonArray((*pArray)[1], "params");
     if (pStartup && !pStartup->Empty()) {

@@ -110,8 +110,7 @@ bool CDCPResponseReader::CheckXml(const BYTE* pBuffer, int nReceived, int nExpec
 bool CDCPResponseReader::IsXmlReplyComplete(const std::wstring& strText, const wchar_t* pszPath1,
                                             const wchar_t* pszPath2, bool bPing) {
   pugi::xml_document document;
-  const std::wstring strRoot = L"<Root>" + strText + L"</Root>";
-  if (!document.load_string(strRoot.c_str())) return false;
+  if (!document.load_string(WrapInRoot(strText).c_str())) return false;
   if (bPing) return static_cast<bool>(document.select_node(L".//CmdOK[@act='50010']"));
   return HasNode(document, pszPath1) || HasNode(document, pszPath2);
 }
@@ -119,9 +118,7 @@ bool CDCPResponseReader::IsXmlReplyComplete(const std::wstring& strText, const w
 bool CDCPResponseReader::IsJsonReplyComplete(const std::string& strText, const std::string& strKey, bool bStartup,
                                              bool bMethodMode) {
   TDCPJson document;
-  const std::string strCombined = CombineJsonResponses(strText);
-  if (document.Parse(strCombined.c_str(), strCombined.size()).HasParseError()) return false;
-  const rapidjson::Value* pArray = JsonArray(document, "CombinedResponse");
+  const rapidjson::Value* pArray = ParseCombinedResponses(CombineJsonResponses(strText), document);
   if (!pArray) return false;
   const auto& elements = pArray->GetArray();
   if (bStartup)

@@ -39,9 +39,10 @@ std::wstring Utf16LeText(const unsigned char* pBytes, size_t cbBytes) {
 }
 
 std::wstring WrapInRoot(const std::string& strBytes) {
-  return L"<Root>" + Utf16LeText(reinterpret_cast<const unsigned char*>(strBytes.data()), strBytes.size()) +
-         L"</Root>";
+  return WrapInRoot(Utf16LeText(reinterpret_cast<const unsigned char*>(strBytes.data()), strBytes.size()));
 }
+
+std::wstring WrapInRoot(const std::wstring& strText) { return L"<Root>" + strText + L"</Root>"; }
 
 const rapidjson::Value* JsonString(const rapidjson::Value& object, const char* pszName) {
   if (!object.IsObject()) return nullptr;
@@ -57,7 +58,14 @@ const rapidjson::Value* JsonArray(const rapidjson::Value& object, const char* ps
 
 bool JsonStringIs(const rapidjson::Value& object, const char* pszName, const std::string& strValue) {
   const rapidjson::Value* pValue = JsonString(object, pszName);
-  return pValue && std::string(pValue->GetString(), pValue->GetStringLength()) == strValue;
+  return pValue && JsonText(*pValue) == strValue;
+}
+
+std::string JsonText(const rapidjson::Value& value) { return std::string(value.GetString(), value.GetStringLength()); }
+
+const rapidjson::Value* ParseCombinedResponses(const std::string& strCombined, TDCPJson& document) {
+  if (document.Parse(strCombined.c_str(), strCombined.size()).HasParseError()) return nullptr;
+  return JsonArray(document, "CombinedResponse");
 }
 
 std::wstring WidenBytes(const std::string& strText) {

@@ -33,6 +33,8 @@ std::wstring Utf16LeText(const unsigned char* pBytes, size_t cbBytes);
 // UTF-16 little-endian reply bytes (an odd last byte is dropped) inside <Root></Root>, so that
 // several envelopes form one XML document.
 std::wstring WrapInRoot(const std::string& strBytes);
+// A text of envelopes inside <Root></Root>.
+std::wstring WrapInRoot(const std::wstring& strText);
 
 // A narrow JSON document of the laser dialect.
 using TDCPJson = rapidjson::Document;
@@ -40,6 +42,11 @@ using TDCPJson = rapidjson::Document;
 const rapidjson::Value* JsonString(const rapidjson::Value& object, const char* pszName);
 const rapidjson::Value* JsonArray(const rapidjson::Value& object, const char* pszName);
 bool JsonStringIs(const rapidjson::Value& object, const char* pszName, const std::string& strValue);
+// The text of a string value.
+std::string JsonText(const rapidjson::Value& value);
+// The "CombinedResponse" array of a combined text (CombineJsonResponses), parsed into the document;
+// null when the text does not parse.
+const rapidjson::Value* ParseCombinedResponses(const std::string& strCombined, TDCPJson& document);
 
 // Each byte of a printer's 8-bit text as one character (0x80 to 0xFF stay U+0080 to U+00FF).
 std::wstring WidenBytes(const std::string& strText);

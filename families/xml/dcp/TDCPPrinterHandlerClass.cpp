@@ -32,14 +32,6 @@ bool IsPortNumber(const std::string& strPort) {
   return nPort >= 1 && nPort <= MAX_PORT_NUMBER;
 }
 
-std::string StringOf(const rapidjson::Value& value) { return std::string(value.GetString(), value.GetStringLength()); }
-
-// The combined responses, or null when the text does not parse.
-const rapidjson::Value* CombinedResponses(const std::string& strCombined, TDCPJson& document) {
-  if (document.Parse(strCombined.c_str(), strCombined.size()).HasParseError()) return nullptr;
-  return JsonArray(document, "CombinedResponse");
-}
-
 // A FailureCode as the printer writes it: a signed 32-bit decimal number; any other text gives a
 // code no row has.
 uint32_t FailureCodeOf(const std::wstring& strText) {
@@ -121,8 +113,7 @@ DWORD TDCPPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD, DWORD, DW
 
 bool TDCPPrinterHandlerClass::CheckXmlCommandReply(const std::wstring& strReply) {
   pugi::xml_document document;
-  const std::wstring strRoot = L"<Root>" + strReply + L"</Root>";
-  document.load_string(strRoot.c_str());
+  document.load_string(WrapInRoot(strReply).c_str());
   // A reply with both counts as accepted.
   if (document.select_node(L".//CmdOK")) return true;
   const wchar_t* pszMessage = COMMUNICATION_ERROR;
@@ -170,7 +161,7 @@ bool TDCPPrinterHandlerClass::StartJsonCommand(LPBYTE pData, DWORD cbData, bool&
   if (Is("StoreImageDataResponse", "StoreImageData", 2) && (*pParams)[0].IsString()) {
     if (m_eCommandState == EDCPCommandState::Idle) {
       m_eCommandState = EDCPCommandState::JobQueryPending;
-      m_strStoredJobId = StringOf((*pParams)[0]);
+      m_strStoredJobId = JsonText((*pParams)[0]);
     }
   } else if (Is("ModifySelectedJobResponse", "ModifySelectedJob", 1)) {
     if (m_eCommandState != EDCPCommandState::SameJob) m_eCommandState = EDCPCommandState::ModifyDropped;
@@ -189,13 +180,13 @@ bool TDCPPrinterHandlerClass::StartJsonCommand(LPBYTE pData, DWORD cbData, bool&
       return true;
     }
     case EDCPCommandState::PortSwitched:
-      return SwitchPort(StringOf((*pParams)[0]), StringOf((*pParams)[1]));
+      return SwitchPort(JsonText((*pParams)[0]), JsonText((*pParams)[1]));
     case EDCPCommandState::ModifyDropped:
       return true;
     default:
       communicator.Writer().Init(pData, cbData);
       reader.Arm(DCP_JSON_Response);
-      if (const rapidjson::Value* pId = JsonString(command, "id")) m_strExpectedResponseId = StringOf(*pId);
+      if (const rapidjson::Value* pId = JsonString(command, "id")) m_strExpectedResponseId = JsonText(*pId);
       return true;
   }
 }
@@ -248,7 +239,7 @@ bool TDCPPrinterHandlerClass::StepJsonCommand(DWORD cbData, DWORD* pcbWritten) {
   }
   const std::string strCombined = CombineJsonResponses(communicator.GetResponse(true));
   TDCPJson document;
-  const rapidjson::Value* pResponses = CombinedResponses(strCombined, document);
+  const rapidjson::Value* pResponses = ParseCombinedResponses(strCombined, document);
   // An answer that does not read leaves the command untaken: it is offered and sent again.
   if (!pResponses) return true;
 
@@ -256,7 +247,7 @@ bool TDCPPrinterHandlerClass::StepJsonCommand(DWORD cbData, DWORD* pcbWritten) {
     const int nIndex = FindJsonResponseIndex(strCombined, SELECTED_JOB_RESPONSE);
     if (nIndex >= 0) {
       const rapidjson::Value* pJob = JsonString((*pResponses)[nIndex]["result"], "job_id");
-      if (pJob && StringOf(*pJob) == m_strStoredJobId) {
+      if (pJob && JsonText(*pJob) == m_strStoredJobId) {
         // The image is the selected job's already: the StoreImageData command is taken unsent.
         *pcbWritten = cbData;
         m_eCommandState = EDCPCommandState::SameJob;
@@ -283,7 +274,7 @@ bool TDCPPrinterHandlerClass::StepJsonCommand(DWORD cbData, DWORD* pcbWritten) {
 
 int TDCPPrinterHandlerClass::FindJsonResponseIndex(const std::string& strCombined, const std::string& strId) {
   TDCPJson document;
-  const rapidjson::Value* pResponses = CombinedResponses(strCombined, document);
+  const rapidjson::Value* pResponses = ParseCombinedResponses(strCombined, document);
   if (!pResponses) return -1;
   for (rapidjson::SizeType i = 0; i < pResponses->Size(); ++i) {
     const rapidjson::Value& element = (*pResponses)[i];
@@ -295,19 +286,19 @@ int TDCPPrinterHandlerClass::FindJsonResponseIndex(const std::string& strCombine
 
 bool TDCPPrinterHandlerClass::CheckJsonCommandReply(const std::string& strCombined, const std::string& strId) {
   TDCPJson document;
-  const rapidjson::Value* pResponses = CombinedResponses(strCombined, document);
+  const rapidjson::Value* pResponses = ParseCombinedResponses(strCombined, document);
   if (!pResponses) return false;
   for (const rapidjson::Value& element : pResponses->GetArray()) {
     if (!element.IsObject()) continue;
     if (element.HasMember("result") && JsonStringIs(element, "id", strId)) {
       const rapidjson::Value* pResult = JsonString(element, "result");
-      return pResult && StringOf(*pResult) == "ok";
+      return pResult && JsonText(*pResult) == "ok";
     }
     if (JsonStringIs(element, "method", "ErrorNotification")) {
       const auto params = element.FindMember("params");
       const rapidjson::Value* pMessage =
           params != element.MemberEnd() ? JsonString(params->value, "message") : nullptr;
-      SetJobStatusText(WidenBytes(pMessage ? StringOf(*pMessage) : std::string()).c_str());
+      SetJobStatusText(WidenBytes(pMessage ? JsonText(*pMessage) : std::string()).c_str());
       return false;
     }
   }
