@@ -183,6 +183,9 @@ TEST(DCPReader, JsonRepliesCompleteOnTheAwaitedResponse) {
     TReader r;
     EXPECT_EQ(c.bComplete, r.Check(c.strReply, c.eState)) << c.pszName;
   }
+  // A reply nested far deeper than any thread's stack would allow a recursive parser.
+  TReader deep;
+  EXPECT_FALSE(deep.Check("{\"a\": " + std::string(200000, '[') + "}\n", DCP_JSON_Response));
   TReader framed;
   EXPECT_TRUE(framed.Check("xx{\"id\": \"VersionsResponse\", \"result\": 1}\nyy", DCP_JSON_Firmware));
   EXPECT_EQ(2, framed.reader.m_nFrameStart);

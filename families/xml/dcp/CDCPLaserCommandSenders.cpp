@@ -34,7 +34,7 @@ void CDCPCommandSenderLaser::Init(CPortCommunicator& communicator, TDCPStatusRes
 
 const rapidjson::Value* CDCPCommandSenderLaser::ExpectedResult(const std::string& strReply,
                                                                rapidjson::Document& document) const {
-  if (document.Parse(strReply.c_str(), strReply.size()).HasParseError()) return nullptr;
+  if (!ParseJson(document, strReply.c_str(), strReply.size())) return nullptr;
   if (!JsonStringIs(document, "id", Request().pszResponse)) return nullptr;
   const auto result = document.FindMember("result");
   return result != document.MemberEnd() ? &result->value : nullptr;

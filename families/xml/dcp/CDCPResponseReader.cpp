@@ -83,12 +83,6 @@ bool CDCPResponseReader::CheckJson(const BYTE* pBuffer, int nReceived, int nExpe
 }
 
 bool CDCPResponseReader::CheckXml(const BYTE* pBuffer, int nReceived, int nExpectedState) {
-  const TXmlPaths* pPaths = nullptr;
-  for (const TXmlPaths& paths : XML_PATHS)
-    if (paths.eState == nExpectedState) pPaths = &paths;
-  if (!pPaths)
-    ThrowException(("Unknown state: " + std::to_string(nExpectedState)).c_str(), "DCP", __LINE__,
-                   "CDCPResponseReader::CustomCheckFunction");
   if (nReceived < MIN_XML_BYTES) return false;
   const std::wstring strText = Utf16LeText(pBuffer, static_cast<size_t>(nReceived));
   const size_t nStart = strText.find(ENVELOPE_OPEN);
@@ -97,6 +91,12 @@ bool CDCPResponseReader::CheckXml(const BYTE* pBuffer, int nReceived, int nExpec
   const size_t nEnd = strText.rfind(ENVELOPE_CLOSE);
   if (nEnd == std::wstring::npos || nEnd <= nStart) return false;
   m_nFrameEnd = static_cast<int>(nEnd + ENVELOPE_CLOSE_LENGTH);
+  const TXmlPaths* pPaths = nullptr;
+  for (const TXmlPaths& paths : XML_PATHS)
+    if (paths.eState == nExpectedState) pPaths = &paths;
+  if (!pPaths)
+    ThrowException(("Unknown state: " + std::to_string(nExpectedState)).c_str(), "DCP", __LINE__,
+                   "CDCPResponseReader::CustomCheckFunction");
   const bool bComplete = IsXmlReplyComplete(strText.substr(nStart, nEnd + ENVELOPE_CLOSE_LENGTH - nStart),
                                             pPaths->pszPath1, pPaths->pszPath2, pPaths->bPing);
   if (bComplete) {

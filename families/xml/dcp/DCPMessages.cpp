@@ -44,6 +44,11 @@ std::wstring WrapInRoot(const std::string& strBytes) {
 
 std::wstring WrapInRoot(const std::wstring& strText) { return L"<Root>" + strText + L"</Root>"; }
 
+bool ParseJson(TDCPJson& document, const char* pText, size_t nLength) {
+  constexpr unsigned PARSE_FLAGS = rapidjson::kParseDefaultFlags | rapidjson::kParseIterativeFlag;
+  return !document.Parse<PARSE_FLAGS>(pText, nLength).HasParseError();
+}
+
 const rapidjson::Value* JsonString(const rapidjson::Value& object, const char* pszName) {
   if (!object.IsObject()) return nullptr;
   const auto member = object.FindMember(pszName);
@@ -64,7 +69,7 @@ bool JsonStringIs(const rapidjson::Value& object, const char* pszName, const std
 std::string JsonText(const rapidjson::Value& value) { return std::string(value.GetString(), value.GetStringLength()); }
 
 const rapidjson::Value* ParseCombinedResponses(const std::string& strCombined, TDCPJson& document) {
-  if (document.Parse(strCombined.c_str(), strCombined.size()).HasParseError()) return nullptr;
+  if (!ParseJson(document, strCombined.c_str(), strCombined.size())) return nullptr;
   return JsonArray(document, "CombinedResponse");
 }
 

@@ -38,6 +38,9 @@ std::wstring WrapInRoot(const std::wstring& strText);
 
 // A narrow JSON document of the laser dialect.
 using TDCPJson = rapidjson::Document;
+// Parses a printer's reply or a job's command; false when it is not one JSON document. The parser
+// keeps its own stack, so no nesting depth a peer sends can exhaust the thread's.
+bool ParseJson(TDCPJson& document, const char* pText, size_t nLength);
 // A member of the given type; null when absent or of another type.
 const rapidjson::Value* JsonString(const rapidjson::Value& object, const char* pszName);
 const rapidjson::Value* JsonArray(const rapidjson::Value& object, const char* pszName);

@@ -149,7 +149,7 @@ bool TDCPPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* p
 bool TDCPPrinterHandlerClass::StartJsonCommand(LPBYTE pData, DWORD cbData, bool& bPassOn) {
   m_strExpectedResponseId.clear();
   TDCPJson command;
-  if (command.Parse(reinterpret_cast<const char*>(pData), cbData).HasParseError() || !command.IsObject()) {
+  if (!ParseJson(command, reinterpret_cast<const char*>(pData), cbData) || !command.IsObject()) {
     bPassOn = true;
     return true;
   }
