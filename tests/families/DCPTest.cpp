@@ -45,9 +45,12 @@ std::string Event(const std::string& strId) { return Envelope("<ErrorEvent><Stri
 TEST(DCPStatusCodes, SpotRowsAndTheDCPRangeNamedAfterTheKeys) {
   const auto& table = g_arrDCPStatusCodes();
   ASSERT_EQ(310u, table.size());
-  for (const TDCPStatusCode& row : table)
-    if (row.eID >= DCP_FLT_SUPPLY_RES_TZ_SNSR && row.eID <= DCP_FAULTDESC_92050)
+  // Every row of the DCP range names its status: "DCP_" and the key.
+  for (const TDCPStatusCode& row : table) {
+    if (row.eID >= DCP_FLT_SUPPLY_RES_TZ_SNSR && row.eID <= DCP_FAULTDESC_92050) {
       EXPECT_EQ(L"DCP_" + row.strKey, EStatusIDToString(row.eID));
+    }
+  }
   const struct {
     const wchar_t* pszKey;
     EStatusID eID;
