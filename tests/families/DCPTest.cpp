@@ -441,6 +441,35 @@ TEST(DCPMachine, TheBlockFromTheResult) {
   EXPECT_EQ(std::string(31, 'J'), Convert(21, job).szJobName);
 }
 
+TEST(DCPMachine, AQuickPollOnAFakePortAndItsSilence) {
+  TTestHandler<TDCPPrinterHandlerClass> test(92);
+  test.pHandler->SetId(92);
+  auto Poll = [&](TParse& p) {
+    TStatusRequest request;
+    request.m_dwBiDirType = 92;
+    request.m_bQuick = 1;
+    test.pSystem->m_strWritten.clear();
+    test.pHandler->GetStatusFromPrinter(request, p.context, 5);
+  };
+  test.pSystem->m_dqReads.push_back({Utf16(Event("WRN_DOOR_OPEN"))});
+  test.pSystem->m_dqReads.push_back({Utf16(PingOk())});
+  TParse answered;
+  Poll(answered);
+  // The request and the ping behind it go out in one write.
+  EXPECT_EQ(EnvelopeBytes(BuildEnvelope(L"RequestActiveEvents", L"50000", L"<EventRequired>ALL</EventRequired>") +
+                          BuildEnvelope(L"Ping", L"50010", L"")),
+            test.pSystem->m_strWritten);
+  EXPECT_EQ(931, answered.status.anNativeCodes[0]);
+
+  const DWORD dwStart = test.pSystem->m_dwTick;
+  TParse silent;
+  Poll(silent);
+  EXPECT_GE(test.pSystem->m_dwTick - dwStart, 20000u);
+  EXPECT_LT(test.pSystem->m_dwTick - dwStart, 21000u);
+  EXPECT_EQ(OPERATION_NOT_ACCESSIBLE, silent.result.m_eOperationState);
+  EXPECT_EQ(-1, silent.status.nStatusCode);
+}
+
 // --- Job-stream commands ---
 
 TEST(DCPParseHandler, CommandLengths) {
