@@ -470,6 +470,21 @@ TEST(DCPMachine, AQuickPollOnAFakePortAndItsSilence) {
   EXPECT_EQ(-1, silent.status.nStatusCode);
 }
 
+TEST(DCPMachine, AJobTimeQueryTheDriverTurnedOffAsksNothing) {
+  TTestHandler<TDCPPrinterHandlerClass> test(21);
+  test.pHandler->SetId(21);
+  TStatusRequest request;
+  request.m_dwBiDirType = 21;
+  request.m_bQuick = 1;
+  request.m_nMode = 2;
+  TParse p;
+  EXPECT_EQ(1u, test.pHandler->RequestStatusFromPrinter(request, p.context));
+  EXPECT_EQ("", test.pSystem->m_strWritten);
+  request.m_nMode = 1;
+  test.pHandler->RequestStatusFromPrinter(request, p.context);
+  EXPECT_NE("", test.pSystem->m_strWritten);
+}
+
 // --- Job-stream commands ---
 
 TEST(DCPParseHandler, CommandLengths) {
