@@ -20,6 +20,7 @@
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
 #include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 #include "xml/reajet/TReaJetPrinterHandlerClass.h"
+#include "xml/dcp/TDCPPrinterHandlerClass.h"
 
 #include <map>
 
@@ -80,6 +81,9 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {64, Create<TMPCLPrinterHandlerClass>},
     {100, Create<TXMLPrinterHandlerClass>},
     {65, Create<TKoenigBauerHandlerClass>},
+    {21, Create<TDCPPrinterHandlerClass>},
+    {91, Create<TDCPPrinterHandlerClass>},
+    {92, Create<TDCPPrinterHandlerClass>},
 };
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
 #include "xml/reajet/TReaJetPrinterHandlerClass.h"
+#include "xml/dcp/TDCPPrinterHandlerClass.h"
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
 #include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 
@@ -74,6 +75,9 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {85, Is<TReaJetPrinterHandlerClass>},
       {86, Is<TReaJetPrinterHandlerClass>},
       {87, Is<TReaJetPrinterHandlerClass>},
+      {21, Is<TDCPPrinterHandlerClass>},
+      {91, Is<TDCPPrinterHandlerClass>},
+      {92, Is<TDCPPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
