@@ -5,6 +5,7 @@
 
 #include "InfoSettings.h"
 #include "JobComponent.h"
+#include "LanguageTable.h"
 #include "Locks.h"
 #include "ParseHandler.h"
 #include "PortContext.h"
@@ -38,15 +39,6 @@ COMMTIMEOUTS DefaultJobTimeouts(EPortType eType) {
     case PORT_TYPE_LAN:
     case PORT_TYPE_IP: return {1500, 1500, 3000, 1500, 1500};
     default: return {0xFFFFFFFF, 1000, 1000, 1000, 1000};
-  }
-}
-
-// The language ids whose printers answer on a LAN port with input that must be drained before the
-// document ends.
-bool DrainsInputAtJobEnd(DWORD dwBiDirType) {
-  switch (dwBiDirType) {
-    case 1: case 2: case 7: case 12: case 16: case 23: case 24: return true;
-    default: return false;
   }
 }
 
