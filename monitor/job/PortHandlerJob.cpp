@@ -231,7 +231,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
       const EPortType eType = GetPortType(m_strPortName.c_str());
       COMMTIMEOUTS timeouts{};
       if (!GetPortTimeouts(eType, timeouts)) timeouts = DefaultJobTimeouts(eType);
-      m_PortMonitor.pfnSetPortTimeOuts(m_hPort, &timeouts, 0);
+      m_pSystem->SetPortTimeOuts(m_hPort, &timeouts);
     }
     SetState(INDOC);
     return TRUE;
@@ -431,7 +431,7 @@ DWORD TPortHandlerClassCommon::ReadUnsolicitedStatus() {
   }
   BYTE abReply[1024];
   DWORD cbReply = 0;
-  m_PortMonitor.pfnReadPort(m_hPort, abReply, sizeof(abReply), &cbReply);
+  m_pSystem->ReadPort(m_hPort, abReply, sizeof(abReply), &cbReply);
   cbReply = std::min<DWORD>(cbReply, sizeof(abReply));
   if (cbReply != 0) LogDataFromPrinter(abReply, cbReply);
   ParseStatusBlock(abReply, cbReply, &status);
@@ -510,7 +510,7 @@ BOOL TPortHandlerClassCommon::EndDocument() {
   if (eType == PORT_TYPE_LAN && DrainsInputAtJobEnd(GetId())) {
     BYTE abInput[LAN_DRAIN_BUFFER_SIZE];
     DWORD cbRead = 0;
-    while (m_PortMonitor.pfnReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0)
+    while (m_pSystem->ReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0)
       m_pSystem->Sleep(10);
   }
   if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && eType != PORT_TYPE_LAN) {
