@@ -7,6 +7,7 @@
 #include "Log.h"
 #include "PortMonitorTable.h"
 #include "PrinterStatus.h"
+#include "StatusCheck.h"
 
 #include <memory>
 #include <mutex>
@@ -205,7 +206,7 @@ protected:
   DWORD m_dwLastStatusTick = 0;
   DWORD m_dwStatusRequestMode = 0;   // non-zero: the registry's status settings win
   DWORD m_dwStatusCheckTimeout = 0;  // seconds
-  DWORD m_dwStatusCheckType = 3;
+  DWORD m_dwStatusCheckType = STATUS_CHECK_DEFAULT;
   DWORD m_bTimedCheck = 1;  // status checks are spaced by m_dwStatusCheckTimeout
   DWORD m_dwMaximumLabelsOnPrinter = 0;
   DWORD m_dwLabelsOnPrinter = 0;

@@ -476,15 +476,15 @@ BOOL TPortHandlerClassCommon::EndDocument() {
       m_vecSendCarry.clear();
       SendJobData(vecCarry.data(), static_cast<DWORD>(vecCarry.size()), &cbWritten, 0);
     }
-    if (m_dwWriteState == 9 && m_pCommand && (m_pCommand->m_nFlags & 2)) {
+    if (m_dwWriteState == COMMAND_PHASE_AFTER && m_pCommand && (m_pCommand->m_nFlags & FLAG_CALL_AFTER)) {
       DWORD dwResult = 1;
-      HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, 9, &dwResult);
+      HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, COMMAND_PHASE_AFTER, &dwResult);
     }
   }
 
   if (m_dwWriteState != 1 && !m_bNoEndStatus) {
     DWORD dwResult = 0;
-    while (UpdateAndPublishStatus(4, &dwResult) == 1 && dwResult == 0) {
+    while (UpdateAndPublishStatus(STATUS_MODE_END_OF_JOB, &dwResult) == 1 && dwResult == 0) {
     }
     if (dwResult == 0) m_bTimedCheck = 1;
   }
