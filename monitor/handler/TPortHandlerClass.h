@@ -228,6 +228,7 @@ protected:
   bool m_bOpenDocOpen = false;  // the status application's document (OpenDoc) is open
 
   // The staging writer: some printers take the job only in packets of one fixed size.
+  static constexpr DWORD PACKET_WRITER_BUFFER_SIZE = 524288;
   struct TPacketWriter {
     DWORD bEnabled = 0;
     DWORD dwPacketSize = 1024;
