@@ -3,6 +3,18 @@
 // Every printer family derives its handler from this tree and changes its behaviour only by
 // overriding the virtual operations of TPortHandlerClassCommon, which are declared in the order
 // the families know them by.
+//
+// Where its members are defined, by concern:
+//   handler/TPortHandlerClass.cpp     construction, the language id, OpenPort, the failed-job timer
+//                                     and the defaults of the operations a family overrides;
+//   job/PortHandlerDocument.cpp       StartDocument and EndDocument, the job status records;
+//   PortHandlerScanner.cpp            WriteToPort: the in-band markers and commands in the job data;
+//   job/PortHandlerSend.cpp           the job's data to the printer (SendJobData, SendToPrinter, the
+//                                     packet writer) and reads from it (ReadFromPrinter);
+//   polling/PortHandlerStatus.cpp     status checks and updates (IsStatusCheckAllowed/Needed,
+//                                     GetPrinterStatus, UpdateAndPublishStatus, QueryStatus);
+//   protocol/PortHandlerProtocol.cpp  the private protocol's commands (OpenDoc, PassThrough,
+//                                     SendFile, ReadData, GetStatusJson).
 
 #include "Log.h"
 #include "PortMonitorTable.h"
