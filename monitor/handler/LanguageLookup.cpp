@@ -1,3 +1,5 @@
+// The look-ups over the language table: by name, value name and tag, and the traits of an id.
+
 #include "LanguageTable.h"
 
 #include "StatusEnums.h"
@@ -11,9 +13,7 @@ bool FoundByName(EBiDirType eType) { return !(GetLanguage(eType).dwTraits & LANG
 
 }  // namespace
 
-const char* GetBiDirTypeName(EBiDirType eType) {
-  return GetLanguage(eType).pszName;
-}
+const char* GetBiDirTypeName(EBiDirType eType) { return GetLanguage(eType).pszName; }
 
 EBiDirType GetBiDirTypeFromValueName(LPCWSTR pValueName) {
   static const wchar_t wszPrefix[] = L"QVMGetStatus";
