@@ -47,6 +47,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_IMJ2X, "IMJ2x", PRINTER_TYPE_UNKNOWN, Handler<TImajePrinterHandlerClass>},
     {BIDIR_TYPE_CAB, "CAB", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_CABAPL, "CABAPL", PRINTER_TYPE_UNKNOWN},
+    // Status4 or Status5, detected and remembered.
     {BIDIR_TYPE_SAUTO, "SAUTO", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_ZPL, "ZPL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
@@ -87,6 +88,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_HITMOD, "HITMOD", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_TSC, "TSC", PRINTER_TYPE_UNKNOWN, Handler<TTSCPrinterHandlerClass>},
     {BIDIR_TYPE_ZPLHQES, "ZPLHQES", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
+    // Battery-powered printers.
     {BIDIR_TYPE_ZPLMOB, "ZPLMOB", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_GZPL, "GZPL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_WBLUHM, "WBLUHM", PRINTER_TYPE_UNKNOWN},
@@ -110,16 +112,20 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_TTEC, "TTEC", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_DOMDUO, "DOMDUO", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_BROTHER, "BROTHER", PRINTER_TYPE_UNKNOWN, Handler<TBrotherPrinterHandlerClass>},
+    // Thermal printers with up to four printheads.
     {BIDIR_TYPE_IC5, "IC5", PRINTER_TYPE_THERMAL_INK_JET, Handler<TIntercom5PrinterHandlerClass>},
     {BIDIR_TYPE_KEYENCE, "KEYENCE", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_BSPL, "BSPL", PRINTER_TYPE_UNKNOWN, Handler<TTSCPrinterHandlerClass>},
     {BIDIR_TYPE_VJCLRC, "VJCLRC", PRINTER_TYPE_THERMAL_INK_JET},
     {BIDIR_TYPE_ULTIMAT, "ULTIMAT", PRINTER_TYPE_LASER_MARKER},
     {BIDIR_TYPE_IC5CIJ, "IC5CIJ", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TIntercom5PrinterHandlerClass>},
+    // Printers with a bulk ink supply.
     {BIDIR_TYPE_IC5CX, "IC5CX", PRINTER_TYPE_DROP_ON_DEMAND, Handler<TIntercom5PrinterHandlerClass>},
     {BIDIR_TYPE_VJSIM, "VJSIM", PRINTER_TYPE_CONTINUOUS_INK_JET},
+    // Printers with a media cartridge.
     {BIDIR_TYPE_ZPLCART, "ZplCart", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_DELETED_1, "DELETED_1", PRINTER_TYPE_UNKNOWN},
+    // Printers without the cartridge id query.
     {BIDIR_TYPE_EPSONTM, "EPSONTM", PRINTER_TYPE_COLOR_INK_JET_LABEL, Handler<TEpsonPrinterHandlerClass>},
     {BIDIR_TYPE_DELETED_2, "DELETED_2", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_REA_HR, "REA_HR", PRINTER_TYPE_THERMAL_INK_JET},
