@@ -184,7 +184,7 @@ DWORD TSatoPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& request
       // Skipped: the caller keeps the block the core prepared, as after a step that ended the chain
       // with nothing to report.
       *context.m_pCheckResult = 1;
-      if (m_dwStatusCheckType == 6) *context.m_pStatusWord = ACTIVITY_IDLE;
+      if (m_dwStatusCheckType == STATUS_CHECK_REPORT_ONLY) *context.m_pStatusWord = ACTIVITY_IDLE;
       SetJobStatusFromResult(*context.m_pResult);
       m_PrinterStatus = *context.m_pStatus;
       ++m_dwStatusBytesMark;
