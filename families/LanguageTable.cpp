@@ -1,3 +1,6 @@
+// The language table's rows. A new family includes its handler class's header here and names the
+// class in the rows of its language ids; nothing else outside its folder builds it.
+
 #include "LanguageTable.h"
 
 #include "PortContext.h"
