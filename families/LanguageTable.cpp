@@ -1,5 +1,5 @@
 // The language table's rows. A new family includes its handler class's header here and names the
-// class in the rows of its language ids; nothing else outside its folder builds it.
+// class in the rows of its language ids; nothing else outside its folder creates it.
 
 #include "LanguageTable.h"
 
