@@ -69,7 +69,7 @@ struct TStatusCall {
 // One reply through one sender.
 template <class TSender>
 DWORD Parse(const std::string& strReply, TStatusResult& result) {
-  TStatusCall call(EPSON_BIDI_EPSON, L"", 0);
+  TStatusCall call(BIDIR_TYPE_EPSON, L"", 0);
   call.context.m_pResult = &result;
   TEpsonStatusResult data;
   return TSender().ParseResponse(strReply, call.context, data);

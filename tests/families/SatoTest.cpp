@@ -144,7 +144,7 @@ TEST(SatoReader, AFrameOfTheExpectedKindIsTakenNewestFirst) {
 }
 
 TEST(SatoMachine, AutoDetectsTheProtocolSavesItAndAsksItDirectlyNextTime) {
-  TSatoPrinter printer(SATO_SAUTO);
+  TSatoPrinter printer(BIDIR_TYPE_SAUTO);
   auto pFirst = printer.Poll({{Status4('A', true)}});
   EXPECT_EQ(DETECT_REQUEST, pFirst->strWritten);
   EXPECT_EQ((std::vector<EStatusID>{Online, SBPL_NoError}), pFirst->Ids());
@@ -160,7 +160,7 @@ TEST(SatoMachine, AutoDetectsTheProtocolSavesItAndAsksItDirectlyNextTime) {
 }
 
 TEST(SatoMachine, AFailedStatus5QueryForgetsTheProtocolAndDetectsAgain) {
-  TSatoPrinter printer(SATO_SAUTO);
+  TSatoPrinter printer(BIDIR_TYPE_SAUTO);
   printer.pSystem->SetDriverDword(L"USB001", SATO_PROTOCOL_STATUS5);
   // Nothing answers the Status5 query within its 4000 ms; the detection then gets a Status5 frame.
   printer.Replies({});
@@ -170,7 +170,7 @@ TEST(SatoMachine, AFailedStatus5QueryForgetsTheProtocolAndDetectsAgain) {
   };
   TPoll poll;
   TStatusRequest request;
-  request.m_dwBiDirType = SATO_SAUTO;
+  request.m_dwBiDirType = BIDIR_TYPE_SAUTO;
   printer.pHandler->GetStatusFromPrinter(request, poll.context, 5);
   printer.pSystem->m_onSleep = nullptr;
   EXPECT_EQ(STATUS5_REQUEST + DETECT_REQUEST, printer.pSystem->m_strWritten);
@@ -183,7 +183,7 @@ TEST(SatoMachine, AFailedStatus5QueryForgetsTheProtocolAndDetectsAgain) {
 }
 
 TEST(SatoMachine, OtherLanguagesAskStatus4WhateverIsStored) {
-  TSatoPrinter printer(SATO_SATCT);
+  TSatoPrinter printer(BIDIR_TYPE_SATCT);
   printer.pSystem->SetDriverDword(L"USB001", SATO_PROTOCOL_STATUS5);
   printer.pHandler->BeforeStartDocument(nullptr, 0, 0, nullptr);  // a job loads what is stored
   EXPECT_EQ(SATO_PROTOCOL_STATUS5, printer.Data().m_dwStatusProtocol);
@@ -209,16 +209,18 @@ TEST(SatoMachine, LettersBecomeEntriesStatesAndTheCodesOfTheirCombinedRow) {
     std::vector<SHORT> vecCodes;
   } cases[] = {
       // 'M' reports what 'A' reports; the first row with those statuses gives the code.
-      {SATO_SATCT, Status4('M'), {Online, SBPL_NoError}, OPERATION_ONLINE, {'A'}},
-      {SATO_SATCT, Status4('3'), {Offline, SBPL_RibbonOrPaperNearEnd, MemoryLow}, OPERATION_OFFLINE, {'3'}},
-      {SATO_SATCT, Status4('8'), {Offline, BatteryLow, SBPL_RibbonOrPaperNearEnd, MemoryLow}, OPERATION_OFFLINE, {'8'}},
-      {SATO_SATCT, Status4('K'), {Printing, Paused}, OPERATION_PRINTING, {'K'}},
-      {SATO_SATCT, Status4('n'), {UnknownError}, OPERATION_OFFLINE, {'k'}},
-      {SATO_SAUTO, Status5('3', 'U'), {Online, CoverOpen, PrintheadOverheat, UnknownError}, OPERATION_OFFLINE, {2051, 1085}},
+      {BIDIR_TYPE_SATCT, Status4('M'), {Online, SBPL_NoError}, OPERATION_ONLINE, {'A'}},
+      {BIDIR_TYPE_SATCT, Status4('3'), {Offline, SBPL_RibbonOrPaperNearEnd, MemoryLow}, OPERATION_OFFLINE, {'3'}},
+      {BIDIR_TYPE_SATCT, Status4('8'), {Offline, BatteryLow, SBPL_RibbonOrPaperNearEnd, MemoryLow}, OPERATION_OFFLINE,
+       {'8'}},
+      {BIDIR_TYPE_SATCT, Status4('K'), {Printing, Paused}, OPERATION_PRINTING, {'K'}},
+      {BIDIR_TYPE_SATCT, Status4('n'), {UnknownError}, OPERATION_OFFLINE, {'k'}},
+      {BIDIR_TYPE_SAUTO, Status5('3', 'U'), {Online, CoverOpen, PrintheadOverheat, UnknownError}, OPERATION_OFFLINE,
+       {2051, 1085}},
   };
   for (const auto& c : cases) {
     TSatoPrinter printer(c.dwBiDirType);
-    if (c.dwBiDirType == SATO_SAUTO) printer.pSystem->SetDriverDword(L"USB001", SATO_PROTOCOL_STATUS5);
+    if (c.dwBiDirType == BIDIR_TYPE_SAUTO) printer.pSystem->SetDriverDword(L"USB001", SATO_PROTOCOL_STATUS5);
     auto pPoll = printer.Poll({{c.strReply}});
     EXPECT_EQ(c.vecIds, pPoll->Ids()) << c.strReply;
     EXPECT_EQ(c.eState, pPoll->result.m_eOperationState) << c.strReply;
@@ -227,7 +229,7 @@ TEST(SatoMachine, LettersBecomeEntriesStatesAndTheCodesOfTheirCombinedRow) {
 }
 
 TEST(SatoMachine, TheFullStatusReadsAllParametersOrElseTheFirmware) {
-  TSatoPrinter printer(SATO_SATCT);
+  TSatoPrinter printer(BIDIR_TYPE_SATCT);
   const std::string strParams =
       STX + "MODEL:CL4NX\r\nMAIN FW Ver:1.2.5\r\nHead Count1:12345\r\nLife Count:7\r\nBATT_HEALTH:1\r" + ETX;
   auto pAll = printer.Poll({{Status4('A')}, {strParams}}, L"status3");
@@ -372,7 +374,7 @@ TEST(SatoParseHandlers, TheMbiHandlerMeasuresMarkersByTheirPayloadAndTheHookFind
 // --- Handler ---
 
 TEST(SatoHandler, TimeoutsPacketsAndPausesDependOnModelAndPort) {
-  TSatoPrinter usb(SATO_SATMBI), sautoPrinter(SATO_SAUTO, L"LPT1:"), mi2(SATO_SATMI2, L"COM1:");
+  TSatoPrinter usb(BIDIR_TYPE_SATMBI), sautoPrinter(BIDIR_TYPE_SAUTO, L"LPT1:"), mi2(BIDIR_TYPE_SATMI2, L"COM1:");
   DWORD dwSize = 77;
   usb.pHandler->GetMaxPacketSize(&dwSize);
   EXPECT_EQ(24000u, dwSize);
@@ -407,21 +409,21 @@ TEST(SatoHandler, TimeoutsPacketsAndPausesDependOnModelAndPort) {
 TEST(SatoHandler, LabelEndsWaitForTheAckWhereTheModelAndPortSayAndHandshakesExchangeMdAndSz) {
   // Id 1 waits only on a COM port; the SATMBI printers on any port that answers.
   for (const auto& [dwId, pszPort, bWaits] :
-       {std::tuple{SATO_SATCT, L"COM1:", true}, {SATO_SATCT, L"USB001", false}, {SATO_SATMBI, L"USB001", true},
-        {SATO_SATMBI, L"FILE:", false}}) {
+       {std::tuple{BIDIR_TYPE_SATCT, L"COM1:", true}, {BIDIR_TYPE_SATCT, L"USB001", false},
+        {BIDIR_TYPE_SATMBI, L"USB001", true}, {BIDIR_TYPE_SATMBI, L"FILE:", false}}) {
     TSatoPrinter printer(dwId, pszPort);
     printer.Replies({{""}, {"\x06"}});
-    const DWORD dwFunction = dwId == SATO_SATCT ? SATO_FUNCTION_WAIT_FOR_ACK_COM : SATO_FUNCTION_WAIT_FOR_ACK;
+    const DWORD dwFunction = dwId == BIDIR_TYPE_SATCT ? SATO_FUNCTION_WAIT_FOR_ACK_COM : SATO_FUNCTION_WAIT_FOR_ACK;
     EXPECT_EQ(1u, printer.pHandler->HandleDriverCommand(dwFunction, 0));
     EXPECT_EQ(bWaits, printer.pSystem->m_dqReads.empty()) << dwId << " " << pszPort;
   }
   // No ACK at all: 25 rounds with growing pauses.
-  TSatoPrinter silent(SATO_SATCT, L"COM1:");
+  TSatoPrinter silent(BIDIR_TYPE_SATCT, L"COM1:");
   silent.pHandler->WaitForAck();
   EXPECT_EQ(24u, silent.pSystem->m_vecSleeps.size());
   EXPECT_EQ(440u, silent.pSystem->m_vecSleeps.back());
 
-  TSatoPrinter printer(SATO_SATCT);
+  TSatoPrinter printer(BIDIR_TYPE_SATCT);
   printer.Replies({{"SF"}, {"\x06\x06\x06\x06"}, {"\x02\x01SZ\x06\x03"}, {""}, {"\x02\x01MD\x06\x03"}});
   EXPECT_EQ(1u, printer.pHandler->HandleDriverCommand(SATO_FUNCTION_SZ_HANDSHAKE, 0));
   EXPECT_EQ("\x02\x01SZ\x03\x02\x01MD0\x03", printer.pSystem->m_strWritten);
@@ -430,7 +432,7 @@ TEST(SatoHandler, LabelEndsWaitForTheAckWhereTheModelAndPortSayAndHandshakesExch
 }
 
 TEST(SatoHandler, ValueNamesExchangeDirectlyWithThePrinter) {
-  TSatoPrinter printer(SATO_SATCT);
+  TSatoPrinter printer(BIDIR_TYPE_SATCT);
   BYTE abOutput[64] = {};
   DWORD cbReturned = 0, dwResult = 0;
   printer.Replies({{"junk" + STX + "MG:1" + ETX + "tail"}});
@@ -476,7 +478,7 @@ TEST(SatoHandler, ClearingAnswersWithTheLetterOfThePrintersReply) {
       {L"QVMCLRALLDLF", {{STX + "FN" + ETX}, {STX + "0K" + ETX}}, "\x1b" "A\x1b*F\x1bZ\x02" "0\x03", 'K'},
   };
   for (const auto& c : cases) {
-    TSatoPrinter printer(SATO_SATCT);
+    TSatoPrinter printer(BIDIR_TYPE_SATCT);
     printer.Replies(c.vecReplies);
     BYTE abOutput[16] = {};
     DWORD cbReturned = 0, dwResult = 0;
@@ -486,7 +488,7 @@ TEST(SatoHandler, ClearingAnswersWithTheLetterOfThePrintersReply) {
     EXPECT_EQ(STX + c.chAnswer + ETX, std::string(reinterpret_cast<char*>(abOutput), cbReturned));
   }
   // A name without its two characters, or an output too small for the answer, sends nothing.
-  TSatoPrinter printer(SATO_SATCT);
+  TSatoPrinter printer(BIDIR_TYPE_SATCT);
   BYTE abOutput[16] = {};
   DWORD cbReturned = 0, dwResult = 1;
   printer.pHandler->PreGetPrinterData(L"QVMCLRDLFA", abOutput, sizeof(abOutput), &cbReturned, &dwResult);
@@ -497,7 +499,7 @@ TEST(SatoHandler, ClearingAnswersWithTheLetterOfThePrintersReply) {
 }
 
 TEST(SatoHandler, JobTimeQueriesOfTheMbiModelsComeEvery100BytesSent) {
-  TSatoPrinter printer(SATO_SATMI2, L"FILE:");
+  TSatoPrinter printer(BIDIR_TYPE_SATMI2, L"FILE:");
   printer.pHandler->BeforeStartDocument(nullptr, 0, 0, nullptr);  // the mark: 0 bytes of the last job + 1
   auto Step = [&](DWORD cbSent) {
     printer.pHandler->SetBytesSent(cbSent);
@@ -505,7 +507,7 @@ TEST(SatoHandler, JobTimeQueriesOfTheMbiModelsComeEvery100BytesSent) {
     TPoll poll;
     poll.status.nStatusCode = 4711;  // as the core prepared it
     TStatusRequest request;
-    request.m_dwBiDirType = SATO_SATMI2;
+    request.m_dwBiDirType = BIDIR_TYPE_SATMI2;
     request.m_bQuick = 1;
     printer.pHandler->RequestStatusFromPrinter(request, poll.context);
     EXPECT_EQ(1u, poll.dwCheckResult);

@@ -95,6 +95,10 @@ public:
     SetLastError(m_dwStartDocError);
     return m_bStartDocResult;
   }
+  // The lower port is never closed, opened anew or given time-outs here: it stays the one port.
+  BOOL SetPortTimeOuts(HANDLE, LPCOMMTIMEOUTS) override { return TRUE; }
+  BOOL OpenPort(HANDLE, LPWSTR, PHANDLE) override { return TRUE; }
+  BOOL ClosePort(HANDLE) override { return TRUE; }
   BOOL SetJob(HANDLE, DWORD, DWORD dwLevel, LPBYTE pJob, DWORD dwCommand) override {
     if (dwCommand != 0)
       m_vecJobCommands.push_back(dwCommand);

@@ -3,6 +3,8 @@
 
 #include "StatusResult.h"
 
+#include "LanguageTable.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>

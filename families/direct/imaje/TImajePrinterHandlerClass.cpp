@@ -1,5 +1,6 @@
 #include "TImajePrinterHandlerClass.h"
 
+#include "BiDirType.h"
 #include "System.h"
 
 #include <algorithm>
@@ -16,15 +17,13 @@ constexpr int MAX_TRIES = 10;
 constexpr DWORD QUERY_TIME_LIMIT_MS = 5000;
 constexpr DWORD REPLY_WAIT_MS = 200;
 constexpr size_t MAX_RAISED_FLAGS = 20;
-constexpr DWORD IMAJE = 8;
-constexpr DWORD IMAJE_2X = 9;
 
 // The groups each language asks, in order.
 std::vector<DWORD> Groups(DWORD dwBiDirType) {
-  return dwBiDirType == IMAJE ? std::vector<DWORD>{1, 2, 4} : std::vector<DWORD>{16, 17};
+  return dwBiDirType == BIDIR_TYPE_IMJ ? std::vector<DWORD>{1, 2, 4} : std::vector<DWORD>{16, 17};
 }
 
-bool IsImaje(DWORD dwBiDirType) { return dwBiDirType == IMAJE || dwBiDirType == IMAJE_2X; }
+bool IsImaje(DWORD dwBiDirType) { return dwBiDirType == BIDIR_TYPE_IMJ || dwBiDirType == BIDIR_TYPE_IMJ2X; }
 
 }  // namespace
 

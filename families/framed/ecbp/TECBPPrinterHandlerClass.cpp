@@ -1,5 +1,6 @@
 #include "TECBPPrinterHandlerClass.h"
 
+#include "BiDirType.h"
 #include "ECBPProtocol.h"
 #include "Exception.h"
 #include "TParseHandlerECBPHook.h"
@@ -42,8 +43,8 @@ const TStepMove S6_NO_ENQUIRY[] = {{1, 12, 0, 12}, {12, 16, 0, 16}, {16, 0, 0, 0
 
 // The sequence of a function for a language id; empty when the coder does not take the command.
 TSequence SequenceOf(DWORD dwFunction, DWORD dwLanguage) {
-  const bool b9040 = dwLanguage == ECBP_BIDI_MI9040;
-  const bool bMIECBP = dwLanguage == ECBP_BIDI_MIECBP;
+  const bool b9040 = dwLanguage == BIDIR_TYPE_MI9040;
+  const bool bMIECBP = dwLanguage == BIDIR_TYPE_MIECBP;
   switch (dwFunction) {
     case 4001: return b9040 ? TSequence(S5_BARE_ACK) : TSequence(S1_DOWNLOAD);
     case 4002: return S1_DOWNLOAD;
@@ -110,7 +111,7 @@ TECBPPrinterHandlerClass::TECBPPrinterHandlerClass(DWORD* pPortState, CSystem* p
 
 DWORD TECBPPrinterHandlerClass::IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) {
   // No query may come between a job frame and its answers.
-  if (GetId() == ECBP_BIDI_MI9030 || GetId() == ECBP_BIDI_MI9040) return 0;
+  if (GetId() == BIDIR_TYPE_MI9030 || GetId() == BIDIR_TYPE_MI9040) return 0;
   if (dwForce && nMode != 1) return 0;
   if (m_wSettingsFlags & 2) return 0;
   return TPortHandlerClassMachine::IsStatusCheckNeeded(dwForce, nMode);
@@ -124,7 +125,7 @@ DWORD TECBPPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwMaxPacket) {
 }
 
 std::wstring TECBPPrinterHandlerClass::GetPortOptions() {
-  return GetId() == ECBP_BIDI_MIECBP ? std::wstring() : std::wstring(L"|CMO:0");
+  return GetId() == BIDIR_TYPE_MIECBP ? std::wstring() : std::wstring(L"|CMO:0");
 }
 
 void TECBPPrinterHandlerClass::SetCommunicator(CPortCommunicator& communicator) {

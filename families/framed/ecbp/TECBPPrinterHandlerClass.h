@@ -12,10 +12,6 @@
 #include <memory>
 #include <string>
 
-constexpr DWORD ECBP_BIDI_MIECBP = 95;
-constexpr DWORD ECBP_BIDI_MI9030 = 97;
-constexpr DWORD ECBP_BIDI_MI9040 = 98;
-
 class TECBPPrinterHandlerClass : public TPortHandlerClassMachine<CECBPMachine> {
 public:
   TECBPPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);

@@ -93,7 +93,7 @@ void CEpsonMachine::FillCommandStates(TStatusRequest& request, TStatusQueryConte
   Link(EPSON_StatusColorSemaphoreInk_QIQ, EPSON_CartridgeCleaningLevelMN, EPSON_Error);
   Link(EPSON_CartridgeCleaningLevelMN, EPSON_StatusColorSemaphoreCleaning_QMN, EPSON_StatusColorSemaphoreCleaning_QMN);
   // The TM printers have no cartridge id query.
-  if (request.m_dwBiDirType == EPSON_BIDI_EPSONTM)
+  if (request.m_dwBiDirType == BIDIR_TYPE_EPSONTM)
     Line({EPSON_StatusColorSemaphoreCleaning_QMN, EPSON_TotalPrintCount, EPSON_TotalPrintLength, EPSON_Firmware,
           EPSON_StatusWarning, EPSON_Exit});
   else

@@ -30,10 +30,6 @@ enum EEPSON_CS : int {
 // The state's name; "Unknown: " and the number for any other value.
 std::string EEPSON_CSToString(EEPSON_CS eState);
 
-// The Epson printer language ids.
-constexpr DWORD EPSON_BIDI_EPSON = 32;
-constexpr DWORD EPSON_BIDI_EPSONTM = 80;  // printers without the cartridge id query
-
 // Names the machine's template instance; every state writes into the query's TStatusResult.
 struct TEpsonStatusResult {};
 

@@ -110,15 +110,15 @@ void CIntercom5Machine::AddPrintheadStates(EIntercom5_CS eFirst, int nCount, EIn
 void CIntercom5Machine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
   m_vecChain.clear();
   const DWORD dwBiDirType = request.m_dwBiDirType;
-  if (dwBiDirType != IC5_BIDI_IC5 && dwBiDirType != IC5_BIDI_IC5CIJ && dwBiDirType != IC5_BIDI_IC5CX) return;
+  if (dwBiDirType != BIDIR_TYPE_IC5 && dwBiDirType != BIDIR_TYPE_IC5CIJ && dwBiDirType != BIDIR_TYPE_IC5CX) return;
   if (request.m_bQuick) {
-    AddState(dwBiDirType == IC5_BIDI_IC5CIJ ? IC5_ActiveAlerts : IC5_GroupAlerts);
+    AddState(dwBiDirType == BIDIR_TYPE_IC5CIJ ? IC5_ActiveAlerts : IC5_GroupAlerts);
     AddState(IC5_Exit);
     return;
   }
   const bool bFull = request.m_strResponseType == L"status3";
   switch (dwBiDirType) {
-    case IC5_BIDI_IC5:
+    case BIDIR_TYPE_IC5:
       AddState(IC5_NumberOfPrintheads);
       AddPrintheadStates(IC5_InkLevelHead1, 4, IC5_GroupAlerts);
       if (!bFull) break;
@@ -127,7 +127,7 @@ void CIntercom5Machine::FillCommandStates(TStatusRequest& request, TStatusQueryC
       AddState(IC5_OeeStats);
       AddPrintheadStates(IC5_PrintCountPer10mlsHead1, 4, IC5_Exit);
       return;
-    case IC5_BIDI_IC5CIJ:
+    case BIDIR_TYPE_IC5CIJ:
       AddState(IC5_ActiveAlerts);
       AddState(IC5_InkLevelAx);
       AddState(IC5_MakeupLevelAx);
@@ -136,7 +136,7 @@ void CIntercom5Machine::FillCommandStates(TStatusRequest& request, TStatusQueryC
                                    IC5_RemainingInkTimeAx, IC5_RemainingMakeupTimeAx})
         AddState(eState);
       break;
-    case IC5_BIDI_IC5CX:
+    case BIDIR_TYPE_IC5CX:
       AddState(IC5_BulkInkInfo);
       AddState(IC5_GroupAlerts);
       if (!bFull) break;
@@ -243,7 +243,7 @@ WORD CIntercom5Machine::LevelOrUnknown(const TStatusResult& result, EConsumableI
 void CIntercom5Machine::FillLevels(const TStatusRequest& request, const TStatusResult& result,
                                    TPrinterStatus& status) {
   switch (request.m_dwBiDirType) {
-    case IC5_BIDI_IC5: {
+    case BIDIR_TYPE_IC5: {
       if (m_Context.m_byPrintheadCount == TIntercom5Context::NO_PRINTHEAD_COUNT) return;
       // The printheads' levels fill the last slots, the first printhead leftmost; the slots in
       // front of them are unknown. A printer with more printheads shows the first four.
@@ -257,10 +257,10 @@ void CIntercom5Machine::FillLevels(const TStatusRequest& request, const TStatusR
       }
       return;
     }
-    case IC5_BIDI_IC5CX:
+    case BIDIR_TYPE_IC5CX:
       WriteSlot(status, m_dwLevelSlot, LevelOrUnknown(result, Ink));
       return;
-    case IC5_BIDI_IC5CIJ:
+    case BIDIR_TYPE_IC5CIJ:
       // Only the levels the printer reported; the slots keep what they hold otherwise.
       for (const auto& [eConsumable, dwSlot] : {std::pair{Ink, m_dwLevelSlot}, {Solvent, m_dwSecondLevelSlot}})
         if (result.GetConsumableLevel(eConsumable).m_eParameter == Level)

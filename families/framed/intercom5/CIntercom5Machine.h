@@ -49,11 +49,6 @@ std::string EIntercom5_CSToString(EIntercom5_CS eState);
 // A per-printhead state's result when another printhead follows.
 constexpr DWORD SENDER_MORE_PRINTHEADS = 3;
 
-// The Intercom5 printer language ids.
-constexpr DWORD IC5_BIDI_IC5 = 70;     // thermal printers with up to four printheads
-constexpr DWORD IC5_BIDI_IC5CIJ = 75;  // continuous ink jet
-constexpr DWORD IC5_BIDI_IC5CX = 76;   // printers with a bulk ink supply
-
 // True when a's type weighs less than b's (hidden, info, warning, stopping warning, error, fatal
 // error, in rising order).
 bool CompareStatusEntryOrder(const TStatusEntry& a, const TStatusEntry& b);

@@ -1,5 +1,6 @@
 #include "TLinxPrinterHandlerClass.h"
 
+#include "BiDirType.h"
 #include "CLinxCommandSenders.h"
 #include "System.h"
 #include "TParseHandlerLinx.h"
@@ -59,7 +60,6 @@ constexpr DWORD STOP_RETRY_MS = 5001;  // a coder still waiting this long after 
 constexpr DWORD WAIT_POLL_MS = 500;
 constexpr DWORD QUEUE_PAUSE_MS = 50;
 
-constexpr DWORD LANGUAGE_LINXNEW = 51;
 constexpr size_t MESSAGE_NAME_LENGTH = 15;
 constexpr UINT WINDOWS_1252 = 1252;
 
@@ -154,7 +154,7 @@ DWORD TLinxPrinterHandlerClass::IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) {
 }
 
 std::wstring TLinxPrinterHandlerClass::GetPortOptions() {
-  return GetId() == LANGUAGE_LINXNEW ? L"|CMO:0" : L"|CMO:1";
+  return GetId() == BIDIR_TYPE_LINXNEW ? L"|CMO:0" : L"|CMO:1";
 }
 
 bool TLinxPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit,
@@ -271,7 +271,7 @@ DWORD TLinxPrinterHandlerClass::ReportLinxJobError(int nPStatus, int nCStatus, D
   strText += L": ";
   if (!strPText.empty()) strText += strPText + L", ";
   strText += strCText;
-  if (dwCommand == 602 && nCStatus == C_BARCODES_OLD_FIRMWARE && GetId() == LANGUAGE_LINXNEW)
+  if (dwCommand == 602 && nCStatus == C_BARCODES_OLD_FIRMWARE && GetId() == BIDIR_TYPE_LINXNEW)
     strText = L"Are you printing barcodes on Linx 8900 with old firmware? Please update firmware.";
   SetJobStatusText(strText.c_str());
   if (!bKeepGoing) m_bJobOk = 0;
@@ -321,7 +321,7 @@ DWORD TLinxPrinterHandlerClass::StartProtocol(DWORD* pdwResult) {
       const std::wstring strCurrent = WidenReplyText(strData.substr(0, strData.find('\0')));
       // The same message is replaced by the job: printing stops. LINXNEW stops for any message.
       const bool bSame = strCurrent == MakeLinxMessageName(m_strDocumentName);
-      m_eJobPhase = bSame || GetId() == LANGUAGE_LINXNEW ? PHASE_STOP : PHASE_READY;
+      m_eJobPhase = bSame || GetId() == BIDIR_TYPE_LINXNEW ? PHASE_STOP : PHASE_READY;
     } else if (eReply == JOB_REPLY && strReply.size() >= MIN_REPLY && ByteAt(strReply, 1) == NAK &&
                ByteAt(strReply, LINX_REPLY_C_STATUS) == C_NO_PRINT_MESSAGE) {
       m_eJobPhase = PHASE_READY;

@@ -108,7 +108,7 @@ void CSatoMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
   const bool bConfiguration = request.m_strResponseType == L"status3";
   const ESBPL_CS eAfter = bConfiguration ? SBPL_AllParamsPC : SBPL_Exit;
   m_vecChain.clear();
-  if (request.m_dwBiDirType == SATO_SAUTO) {
+  if (request.m_dwBiDirType == BIDIR_TYPE_SAUTO) {
     Link(SBPL_Init, {{SATO_INIT_DETECT, SBPL_Automatic}, {SATO_INIT_STATUS4, SBPL_Status4},
                      {SATO_INIT_STATUS5, SBPL_Status5}});
     Link(SBPL_Status4, {{SENDER_DONE, eAfter}, {SENDER_FAILED, SBPL_Automatic}});
@@ -176,7 +176,7 @@ void CSatoMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& c
   }
 
   std::vector<SHORT> vecCodes;
-  const bool bStatus5 = request.m_dwBiDirType == SATO_SAUTO && m_Data.m_dwStatusProtocol == SATO_PROTOCOL_STATUS5;
+  const bool bStatus5 = request.m_dwBiDirType == BIDIR_TYPE_SAUTO && m_Data.m_dwStatusProtocol == SATO_PROTOCOL_STATUS5;
   if (bStatus5) {
     for (const TStatusEntry& entry : result.m_vecStatus)
       for (const TSatoStatusCode& row : g_aSatoStatus5StateCodes)

@@ -28,15 +28,6 @@ enum ESBPL_CS : int {
 // The state's name; "Unknown: " and the decimal value for any other value.
 std::string ESBPL_CSToString(ESBPL_CS eState);
 
-// The Sato printer language ids.
-constexpr DWORD SATO_SATCT = 1;
-constexpr DWORD SATO_SATENH = 2;
-constexpr DWORD SATO_SATMB = 7;
-constexpr DWORD SATO_SAUTO = 12;  // Status4 or Status5, detected and remembered
-constexpr DWORD SATO_SATMBI = 16;
-constexpr DWORD SATO_SATMI2 = 23;
-constexpr DWORD SATO_SATCG4 = 24;
-
 // The remembered status protocol.
 enum ESatoStatusProtocol : DWORD {
   SATO_PROTOCOL_UNKNOWN = 0,  // detect it

@@ -1,5 +1,6 @@
 #include "TSatoPrinterHandlerClass.h"
 
+#include "BiDirType.h"
 #include "Exception.h"
 #include "PortContext.h"
 #include "System.h"
@@ -52,7 +53,9 @@ bool BeginsWith(LPCWSTR pText, std::wstring_view prefix) { return wcsncmp(pText,
 bool IsOneOf(DWORD dwId, std::initializer_list<DWORD> ids) { return std::find(ids.begin(), ids.end(), dwId) != ids.end(); }
 
 // The models that take the Sato command set through TParseHandlerSato, and a job in one piece.
-bool IsSbplModel(DWORD dwId) { return IsOneOf(dwId, {SATO_SATCT, SATO_SATENH, SATO_SAUTO, SATO_SATCG4}); }
+bool IsSbplModel(DWORD dwId) {
+  return IsOneOf(dwId, {BIDIR_TYPE_SATCT, BIDIR_TYPE_SATENH, BIDIR_TYPE_SAUTO, BIDIR_TYPE_SATCG4});
+}
 
 }  // namespace
 
@@ -97,21 +100,21 @@ void TSatoPrinterHandlerClass::SetContextPointers() {
   data.m_pszPortName = m_strPortName.c_str();
 }
 
-bool TSatoPrinterHandlerClass::IsMbiModel() { return IsOneOf(GetId(), {SATO_SATMBI, SATO_SATMI2}); }
+bool TSatoPrinterHandlerClass::IsMbiModel() { return IsOneOf(GetId(), {BIDIR_TYPE_SATMBI, BIDIR_TYPE_SATMI2}); }
 
 void TSatoPrinterHandlerClass::SetId(DWORD dwBiDirType) {
   TPortHandlerClassMachine::SetId(dwBiDirType);
   if (ParseHandler2()) return;
   if (IsSbplModel(dwBiDirType))
     SetParseHandler2(std::make_unique<TParseHandlerSato>());
-  else if (IsOneOf(dwBiDirType, {SATO_SATMBI, SATO_SATMI2}))
+  else if (IsOneOf(dwBiDirType, {BIDIR_TYPE_SATMBI, BIDIR_TYPE_SATMI2}))
     SetParseHandler2(std::make_unique<TParseHandlerSatoMBI>());
 }
 
 // --- Port settings ---
 
 bool TSatoPrinterHandlerClass::GetPortTimeouts(DWORD dwPortType, COMMTIMEOUTS& timeouts) {
-  if (!IsOneOf(GetId(), {SATO_SATENH, SATO_SAUTO, SATO_SATCG4})) return false;
+  if (!IsOneOf(GetId(), {BIDIR_TYPE_SATENH, BIDIR_TYPE_SAUTO, BIDIR_TYPE_SATCG4})) return false;
   switch (dwPortType) {
     case PORT_TYPE_COM:
     case PORT_TYPE_LPT: timeouts = {0xFFFFFFFF, 100, 100, 100, 100}; break;
@@ -130,9 +133,9 @@ DWORD TSatoPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
   const DWORD dwId = GetId();
   if (IsSbplModel(dwId))
     *pdwSize = 0;
-  else if (dwId == SATO_SATMBI && bUsb)
+  else if (dwId == BIDIR_TYPE_SATMBI && bUsb)
     *pdwSize = SATMBI_USB_PACKET;
-  else if (dwId == SATO_SATMI2 && bUsb)
+  else if (dwId == BIDIR_TYPE_SATMI2 && bUsb)
     *pdwSize = SATMI2_USB_PACKET;
   return 1;
 }
@@ -181,7 +184,7 @@ DWORD TSatoPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& request
       // Skipped: the caller keeps the block the core prepared, as after a step that ended the chain
       // with nothing to report.
       *context.m_pCheckResult = 1;
-      if (m_dwStatusCheckType == 6) *context.m_pStatusWord = ACTIVITY_IDLE;
+      if (m_dwStatusCheckType == STATUS_CHECK_REPORT_ONLY) *context.m_pStatusWord = ACTIVITY_IDLE;
       SetJobStatusFromResult(*context.m_pResult);
       m_PrinterStatus = *context.m_pStatus;
       ++m_dwStatusBytesMark;

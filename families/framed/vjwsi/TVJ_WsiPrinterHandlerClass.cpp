@@ -11,7 +11,6 @@ namespace {
 
 using TFrames = TParseHandlerVJ_Wsi;
 
-constexpr DWORD STATUS_CHECK_TYPE = 10;
 constexpr DWORD STATUS_CHECK_SECONDS = 10;
 constexpr DWORD REGISTRY_BUFFER_SIZE = 1024;
 constexpr REGSAM KEY_QUERY = KEY_QUERY_VALUE;
@@ -95,7 +94,7 @@ std::string GetWsiCommandName(const BYTE* pFrame, size_t nSize) {
 TVJ_WsiPrinterHandlerClass::TVJ_WsiPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
     : TPortHandlerClassMachine(pPortState, pSystem, pContext) {
   SetParseHandler(std::make_unique<TParseHandlerVJ_Wsi>());
-  m_dwStatusCheckType = STATUS_CHECK_TYPE;
+  m_dwStatusCheckType = STATUS_CHECK_FORCED_ALWAYS;
   m_dwStatusCheckTimeout = ReadUserTestMode(System()) != 0 ? 0 : STATUS_CHECK_SECONDS;
 }
 

@@ -1,5 +1,6 @@
 #include "CZebraMachine.h"
 
+#include "BiDirType.h"
 #include "CZebraCommandSenders.h"
 #include "Exception.h"
 
@@ -8,21 +9,15 @@
 
 namespace {
 
-// The Zebra printer language ids.
-constexpr DWORD ZEBRA_ZPL = 13;
-constexpr DWORD ZEBRA_ZPLKSK = 22;
-constexpr DWORD ZEBRA_ZPLHQES = 46;
-constexpr DWORD ZEBRA_ZPLMOB = 47;  // battery-powered printers
-constexpr DWORD ZEBRA_GZPL = 48;
-constexpr DWORD ZEBRA_ZPLCART = 78;  // printers with a media cartridge
-
 // Printers that know only ~HS for their status.
-bool AnswersHostStatusOnly(DWORD dwBiDirType) { return dwBiDirType == ZEBRA_ZPL || dwBiDirType == ZEBRA_GZPL; }
+bool AnswersHostStatusOnly(DWORD dwBiDirType) {
+  return dwBiDirType == BIDIR_TYPE_ZPL || dwBiDirType == BIDIR_TYPE_GZPL;
+}
 
 // Printers that may answer in either form, and know the SGD queries.
 bool LearnsReplyForm(DWORD dwBiDirType) {
-  return dwBiDirType == ZEBRA_ZPLKSK || dwBiDirType == ZEBRA_ZPLHQES || dwBiDirType == ZEBRA_ZPLMOB ||
-         dwBiDirType == ZEBRA_ZPLCART;
+  return dwBiDirType == BIDIR_TYPE_ZPLKSK || dwBiDirType == BIDIR_TYPE_ZPLHQES ||
+         dwBiDirType == BIDIR_TYPE_ZPLMOB || dwBiDirType == BIDIR_TYPE_ZPLCART;
 }
 
 bool HasEntryOfType(const TStatusResult& result, EStatusType eType) {
@@ -129,17 +124,19 @@ void CZebraMachine::BuildChain(const TStatusRequest& request) {
     Link(ZPL_TotalPrintCountSGD, ZPL_HeadCleanSGD, ZPL_HeadNewHQPH);
     Link(ZPL_TotalPrintLengthHQOD, ZPL_HeadNewHQPH, ZPL_Error);
     Link(ZPL_HeadCleanSGD, ZPL_HeadNewSGD, ZPL_HeadNewHQPH);
-    const EZPL_CS eAfterHead = dwBiDirType == ZEBRA_ZPLCART  ? ZPL_CartridgePartNumberSGD
-                               : dwBiDirType == ZEBRA_ZPLMOB ? ZPL_BatteryLevelSGD
-                                                             : ZPL_Exit;
+    // Printers with a media cartridge (ZPLCART) and battery-powered ones (ZPLMOB) go on to their own
+    // queries.
+    const EZPL_CS eAfterHead = dwBiDirType == BIDIR_TYPE_ZPLCART  ? ZPL_CartridgePartNumberSGD
+                               : dwBiDirType == BIDIR_TYPE_ZPLMOB ? ZPL_BatteryLevelSGD
+                                                                  : ZPL_Exit;
     Link(ZPL_HeadNewSGD, eAfterHead, ZPL_HeadNewHQPH);
     Link(ZPL_HeadNewHQPH, eAfterHead, ZPL_Error);
-    if (dwBiDirType == ZEBRA_ZPLCART) {
+    if (dwBiDirType == BIDIR_TYPE_ZPLCART) {
       Link(ZPL_CartridgePartNumberSGD, ZPL_CartridgeSerialSGD, ZPL_Error);
       Link(ZPL_CartridgeSerialSGD, ZPL_CartridgeTotalCountSGD, ZPL_Error);
       Link(ZPL_CartridgeTotalCountSGD, ZPL_CartridgeRemainingSGD, ZPL_Error);
       Link(ZPL_CartridgeRemainingSGD, ZPL_Exit, ZPL_Error);
-    } else if (dwBiDirType == ZEBRA_ZPLMOB) {
+    } else if (dwBiDirType == BIDIR_TYPE_ZPLMOB) {
       // A battery level or health the printer does not report does not end the poll.
       Link(ZPL_BatteryLevelSGD, ZPL_BatteryHealthSGD, ZPL_BatteryHealthSGD);
       Link(ZPL_BatteryHealthSGD, ZPL_BatteryVoltageSGD, ZPL_BatteryVoltageSGD);
@@ -148,7 +145,7 @@ void CZebraMachine::BuildChain(const TStatusRequest& request) {
     }
     return;
   }
-  if (dwBiDirType == ZEBRA_ZPLMOB && m_bUseBatteryQueryHB) {
+  if (dwBiDirType == BIDIR_TYPE_ZPLMOB && m_bUseBatteryQueryHB) {
     Link(eFirst, ZPL_BatteryVoltHB, ZPL_Error);
     Link(ZPL_BatteryVoltHB, ZPL_Exit, ZPL_Error);
   } else {
@@ -195,7 +192,7 @@ void CZebraMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
   }
   status.nStatusCode = status.anNativeCodes[0];
 
-  if (request.m_dwBiDirType == ZEBRA_ZPLMOB) {
+  if (request.m_dwBiDirType == BIDIR_TYPE_ZPLMOB) {
     const float fVolts = static_cast<float>(result.GetValue(BatteryVoltage).m_value.m_dValue);
     status.awLevels[PRINTER_STATUS_LEVELS - 1] = static_cast<WORD>(std::llround(fVolts));
   }

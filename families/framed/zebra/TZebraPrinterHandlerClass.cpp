@@ -1,5 +1,6 @@
 #include "TZebraPrinterHandlerClass.h"
 
+#include "BiDirType.h"
 #include "TParseHandlerZebraHook.h"
 #include "ZebraReadBack.h"
 
@@ -20,7 +21,7 @@ DWORD TZebraPrinterHandlerClass::IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirTyp
       return 1;
     case PORT_TYPE_USB:
       // A GZPL printer on USB is never asked during a job.
-      return dwBiDirType == 48 ? 0 : 1;
+      return dwBiDirType == BIDIR_TYPE_GZPL ? 0 : 1;
     default:
       return 0;
   }

@@ -83,7 +83,7 @@ void PutStatusCodeFirst(TPrinterStatus& status) {
 void ReadInfoXmlStatusSettings(LPCWSTR pPrinterName, TPortHandlerClassCommon& handler) {
   if (!g_pMonitorInit || !g_pMonitorInit->pMonitorReg) {
     handler.SetStatusCheckTimeout(3000);
-    handler.SetStatusCheckType(3);
+    handler.SetStatusCheckType(STATUS_CHECK_DEFAULT);
     return;
   }
   CSystemWorking system(nullptr);  // only the registry callbacks are used

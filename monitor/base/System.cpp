@@ -40,6 +40,16 @@ BOOL CSystemWorking::StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD dwJob
   return bResult;
 }
 
+BOOL CSystemWorking::SetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS pTimeouts) {
+  return m_pPortMonitor->pfnSetPortTimeOuts(hPort, pTimeouts, 0);
+}
+
+BOOL CSystemWorking::OpenPort(HANDLE hMonitor, LPWSTR pName, PHANDLE pHandle) {
+  return m_pPortMonitor->pfnOpenPort(hMonitor, pName, pHandle);
+}
+
+BOOL CSystemWorking::ClosePort(HANDLE hPort) { return m_pPortMonitor->pfnClosePort(hPort); }
+
 BOOL CSystemWorking::SetJob(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD dwCommand) {
   return ::SetJobW(hPrinter, dwJobId, dwLevel, pJob, dwCommand);
 }

@@ -100,7 +100,7 @@ public:
       return 1;
     }
     *context.m_pCheckResult = 1;
-    if (m_dwStatusCheckType != 6) {
+    if (m_dwStatusCheckType != STATUS_CHECK_REPORT_ONLY) {
       // What the printer reported decides whether the job goes on: a stopping warning holds it, an
       // error (or a printer that was not reached) fails it.
       const TStatusResult& result = *context.m_pResult;

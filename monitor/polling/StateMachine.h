@@ -4,6 +4,7 @@
 // follows which result. A step runs one state, so nothing blocks for longer than one write pass
 // and one read pass of the communicator.
 
+#include "LanguageTable.h"
 #include "PortCommunicator.h"
 #include "PrinterStatus.h"
 #include "StatusResult.h"

@@ -58,8 +58,8 @@ DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
                                           reinterpret_cast<LPBYTE>(&info));
   if (!bStarted) {
     // The port is opened anew, so that the next attempt meets a port without a half-open document.
-    m_PortMonitor.pfnClosePort(m_hPort);
-    m_PortMonitor.pfnOpenPort(m_hMonitorPort, const_cast<LPWSTR>(m_strPortName.c_str()), &m_hPort);
+    m_pSystem->ClosePort(m_hPort);
+    m_pSystem->OpenPort(m_hMonitorPort, const_cast<LPWSTR>(m_strPortName.c_str()), &m_hPort);
     m_pPortContext->m_hPort = m_hPort;
     SetState(IDLE);
     m_pSystem->ClosePrinter(m_hPrinter);
@@ -71,7 +71,7 @@ DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
   m_bOpenDocOpen = true;
   if (m_PortMonitor.pfnSetPortTimeOuts) {
     COMMTIMEOUTS timeouts = DefaultDocumentTimeouts(GetPortType(m_strPortName.c_str()));
-    m_PortMonitor.pfnSetPortTimeOuts(m_hPort, &timeouts, 0);
+    m_pSystem->SetPortTimeOuts(m_hPort, &timeouts);
   }
   return bStarted;
 }
@@ -182,7 +182,7 @@ DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYT
     if (bSecure) {
       bRead = ReadFromPrinter(pOutput, cbOutput, pcbReturned);
     } else {
-      bRead = m_PortMonitor.pfnReadPort(m_hPort, pOutput, cbOutput, pcbReturned);
+      bRead = m_pSystem->ReadPort(m_hPort, pOutput, cbOutput, pcbReturned);
       *pcbReturned = std::min(*pcbReturned, cbOutput);
       if (bRead && *pcbReturned != 0) LogDataFromPrinter(pOutput, *pcbReturned);
     }

@@ -4,7 +4,6 @@
 // family's parser fills it; the machines condense it into the status block and the JSON report is
 // written from it. All records are plain values: a copy copies the texts.
 
-#include "BiDirType.h"
 #include "ConsumableParameters.h"
 #include "StatusEnums.h"
 #include "StatusIDs.h"
@@ -104,9 +103,6 @@ public:
 
 // The kind a status code has unless its family says otherwise; error for codes outside 1 to 3101.
 EStatusType GetDefaultStatusType(DWORD dwID);
-
-// The printer technology of a printer language id; unknown for ids without one.
-EPrinterType GetPrinterTypeFromBiDirType(EBiDirType eBiDirType);
 
 // What a poll's entries add up to: error when one is an error (or the printer was not reached and
 // reported nothing), warning when one is a warning, ok otherwise.

@@ -4,52 +4,6 @@
 #include "System.h"
 
 #include <cstdint>
-#include <cstring>
-#include <cwchar>
-
-static const char* const g_apszBiDirTypeNames[BIDIR_TYPE_MAX + 1] = {
-    "NONE",     "SATCT",   "SATENH",  "ESIM",     "DP",       "DPOLD",   "IPL",     "SATMB",   "IMJ",
-    "IMJ2x",    "CAB",     "CABAPL",  "SAUTO",    "ZPL",      "DMX",     "EPL",     "SATMBI",  "DOM",
-    "EPLUG",    "DMX2",    "MECTEC",  "DCP",      "ZPLKSK",   "SATMI2",  "SATCG4",  "CPCL",    "LEIBINGER",
-    "KORTHO",   "PAGO",    "KIARO",   "SWIFTCL",  "HITACHI",  "EPSON",   "COTXPP1", "COTXPP2", "MACSA",
-    "REINER",   "REMOVED", "KIARO2L", "VIDEO",    "SWIFT2",   "VJCLR",   "DOMA",    "LEO",     "HITMOD",
-    "TSC",      "ZPLHQES", "ZPLMOB",  "GZPL",     "WBLUHM",   "LINX",    "LINXNEW", "CVAL",    "VJTTO",
-    "VJCIJ",    "MPERIA",  "GENERI",  "CABSQX",   "OPENDATE", "TIFLEX",  "VJLBL",   "VJLASER", "DODO",
-    "BIXOLON",  "MPCL",    "KB",      "DOMAX",    "TTEC",     "DOMDUO",  "BROTHER", "IC5",     "KEYENCE",
-    "BSPL",     "VJCLRC",  "ULTIMAT", "IC5CIJ",   "IC5CX",    "VJSIM",   "ZplCart", "DELETED_1", "EPSONTM",
-    "DELETED_2", "REA_HR", "REA_DOD", "REA_Las",  "REA_GK",   "REA_ST",  "REA_SC",  "MPERIAL", "MPERIAT",
-    "MPERIAV",  "DCPL",    "DCPLCIJ", "SPPL",     "DHOPCUA",  "MIECBP",  "ANSER",   "MI9030",  "MI9040",
-    "SLCS",     "XML",
-};
-
-const char* GetBiDirTypeName(EBiDirType eType) {
-  return eType <= BIDIR_TYPE_MAX ? g_apszBiDirTypeNames[eType] : "UNKNOWN";
-}
-
-EBiDirType GetBiDirTypeFromValueName(LPCWSTR pValueName) {
-  static const wchar_t wszPrefix[] = L"QVMGetStatus";
-  constexpr size_t cchPrefix = sizeof(wszPrefix) / sizeof(wchar_t) - 1;
-  if (!pValueName || wcsncmp(pValueName, wszPrefix, cchPrefix) != 0) return 0;
-  const wchar_t* pName = pValueName + cchPrefix;
-  for (EBiDirType eType = 0; eType <= BIDIR_TYPE_MAX; ++eType) {
-    if (eType == BIDIR_TYPE_HITACHI) continue;
-    const char* pszName = g_apszBiDirTypeNames[eType];
-    size_t i = 0;
-    while (pszName[i] && pName[i] == static_cast<wchar_t>(pszName[i])) ++i;
-    if (!pszName[i] && !pName[i]) return eType;
-  }
-  return 0;
-}
-
-EBiDirType GetBiDirTypeFromTag(const BYTE (&abTag)[8]) {
-  for (EBiDirType eType = 0; eType <= BIDIR_TYPE_MAX; ++eType) {
-    if (eType == BIDIR_TYPE_HITACHI) continue;
-    const char* pszName = g_apszBiDirTypeNames[eType];
-    size_t cchName = strlen(pszName);
-    if (cchName < sizeof(abTag) && memcmp(abTag, pszName, cchName + 1) == 0) return eType;
-  }
-  return 0;
-}
 
 namespace {
 

@@ -59,7 +59,7 @@ struct TStatusRequest {
   BYTE m_bValid = 0;                // the request text was a JSON request that parsed
   BYTE m_bAnswered = 0;
   DWORD m_dwBiDirType = 0;
-  BYTE m_nMode = 0;      // the status-update mode; 0 for protocol queries
+  BYTE m_nMode = 0;      // the status-update mode (EStatusUpdateMode); 0 for protocol queries
   DWORD m_nModeArg = 0;  // the block version of a protocol query
   BYTE m_bQuick = 0;     // the main status only, no consumable or firmware queries
 

@@ -1,5 +1,6 @@
 #pragma once
-// The handler factory: builds the handler class of a printer language id.
+// The handler factory: builds the handler class that the language table names for a printer
+// language id, and the generic handler for an id without a family.
 
 #include <windows.h>
 

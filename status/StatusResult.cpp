@@ -193,32 +193,6 @@ EStatusType GetDefaultStatusType(DWORD dwID) {
   return STATUS_TYPE_ERROR;
 }
 
-EPrinterType GetPrinterTypeFromBiDirType(EBiDirType eBiDirType) {
-  switch (eBiDirType) {
-    case 41: case 85: case 89: case 92: case 94: case 96:
-      return PRINTER_TYPE_HIGH_RESOLUTION_INK_JET;
-    case 39: case 50: case 51: case 54: case 65: case 75: case 77: case 87: case 95: case 97: case 98:
-      return PRINTER_TYPE_CONTINUOUS_INK_JET;
-    case 21: case 53: case 93:
-      return PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT;
-    case 61: case 74: case 84: case 91:
-      return PRINTER_TYPE_LASER_MARKER;
-    case 70: case 73: case 82: case 88:
-      return PRINTER_TYPE_THERMAL_INK_JET;
-    case 1: case 2: case 7: case 12: case 13: case 15: case 16: case 22: case 23: case 24: case 25: case 46:
-    case 47: case 48: case 52: case 78: case 99:
-      return PRINTER_TYPE_THERMAL_TRANSFER_LABEL;
-    case 32: case 80:
-      return PRINTER_TYPE_COLOR_INK_JET_LABEL;
-    case 76: case 83: case 86: case 90:
-      return PRINTER_TYPE_DROP_ON_DEMAND;
-    case 60:
-      return PRINTER_TYPE_LABEL_APPLICATOR;
-    default:
-      return PRINTER_TYPE_UNKNOWN;
-  }
-}
-
 std::wstring FormatDateText(const std::wstring& strText, DWORD dwFormat) {
   if (dwFormat == DATE_FORMAT_DAY_MONTH_YEAR) {
     const size_t nFirst = strText.find(L'/');

@@ -27,6 +27,10 @@ public:
   virtual BOOL EndDocPort(HANDLE hPort) = 0;
   virtual BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
                             LPBYTE pDocInfo) = 0;
+  // Only where the lower port monitor has a pfnSetPortTimeOuts: the caller checks its table.
+  virtual BOOL SetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS pTimeouts) = 0;
+  virtual BOOL OpenPort(HANDLE hMonitor, LPWSTR pName, PHANDLE pHandle) = 0;
+  virtual BOOL ClosePort(HANDLE hPort) = 0;
   virtual BOOL SetJob(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD dwCommand) = 0;
   virtual BOOL GetJob(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD cbBuffer,
                       LPDWORD pcbNeeded) = 0;
@@ -87,6 +91,9 @@ public:
   BOOL EndDocPort(HANDLE hPort) override;
   BOOL StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
                     LPBYTE pDocInfo) override;
+  BOOL SetPortTimeOuts(HANDLE hPort, LPCOMMTIMEOUTS pTimeouts) override;
+  BOOL OpenPort(HANDLE hMonitor, LPWSTR pName, PHANDLE pHandle) override;
+  BOOL ClosePort(HANDLE hPort) override;
   BOOL SetJob(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD dwCommand) override;
   BOOL GetJob(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD cbBuffer,
               LPDWORD pcbNeeded) override;

@@ -1,6 +1,18 @@
 #pragma once
 // Scoped guards for the monitor's Windows locks, so that every path out of a function, an
 // exception included, releases what it took.
+//
+// The lock order. A thread that holds more than one lock took them in this order, and never takes
+// one that stands above a lock it holds:
+//   1. a handler's lock (TPortHandlerClassCommon::m_csHandler): one job, query or transfer at a
+//      time on the handler;
+//   2. the port record's lock (TPortContext::m_csContext, the handler's m_pContextLock): the
+//      port's handler table and current handler;
+//   3. the monitor lock (GetMonitorLock below): port opening, job start and end;
+//   4. the log's locks, innermost, in the order TLog names them: communication dump, print-stream
+//      dump, main log file.
+// The set of open port records (PortContext.cpp) stands apart: it is taken with none of 1 to 3
+// held, and none of them is taken under it.
 
 #include <windows.h>
 

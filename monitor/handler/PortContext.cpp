@@ -14,15 +14,6 @@
 static std::set<TPortContext*> g_setPortContexts;
 static std::mutex g_mtxPortContexts;
 
-CRITICAL_SECTION& GetMonitorLock() {
-  struct TMonitorLock {
-    CRITICAL_SECTION cs;
-    TMonitorLock() { InitializeCriticalSection(&cs); }
-  };
-  static TMonitorLock* pLock = new TMonitorLock;  // never deleted, see Locks.h
-  return pLock->cs;
-}
-
 TPortContext* GetPortContext(HANDLE hPort) {
   auto* pContext = static_cast<TPortContext*>(hPort);
   if (!pContext || pContext->m_dwTag != PORT_CONTEXT_TAG) return nullptr;

@@ -1,10 +1,12 @@
-// A print job through the handler: opening it on the lower port monitor, sending its data, and
-// closing it with the end-of-job status and the spooler job's marks.
+// A print job's document through the handler: opening it on the lower port monitor (StartDocument)
+// and closing it with the end-of-job status and the spooler job's marks (EndDocument). Its data
+// goes through the scanner (PortHandlerScanner.cpp) and out to the printer (PortHandlerSend.cpp).
 
 #include "TPortHandlerClass.h"
 
 #include "InfoSettings.h"
 #include "JobComponent.h"
+#include "LanguageTable.h"
 #include "Locks.h"
 #include "ParseHandler.h"
 #include "PortContext.h"
@@ -18,11 +20,6 @@
 
 namespace {
 
-constexpr DWORD SEND_RETRY_LIMIT = 10;
-constexpr DWORD EMPTY_WRITE_LIMIT = 10;
-constexpr DWORD SEND_PAUSE_MS = 10;
-constexpr DWORD PACKET_WRITER_BUFFER_SIZE = 524288;
-constexpr DWORD PROGRESS_PIECE_SIZE = 16384;
 constexpr DWORD START_RETRY_LIMIT_MS = 70000;
 constexpr DWORD LAN_DRAIN_BUFFER_SIZE = 1280;
 // SetJob's release command (JOB_CONTROL_RELEASE_JOB), which older SDK headers lack.
@@ -41,22 +38,7 @@ COMMTIMEOUTS DefaultJobTimeouts(EPortType eType) {
   }
 }
 
-// The language ids whose printers answer on a LAN port with input that must be drained before the
-// document ends.
-bool DrainsInputAtJobEnd(DWORD dwBiDirType) {
-  switch (dwBiDirType) {
-    case 1: case 2: case 7: case 12: case 16: case 23: case 24: return true;
-    default: return false;
-  }
-}
-
 }  // namespace
-
-void TPortHandlerClassCommon::EnablePacketWriter() {
-  m_PacketWriter.bEnabled = 1;
-  m_PacketWriter.pBuffer = std::make_unique<BYTE[]>(PACKET_WRITER_BUFFER_SIZE);
-  m_PacketWriter.dwUsed = 0;
-}
 
 void TPortHandlerClassCommon::ReadTestMode() {
   m_dwTestMode = 0;
@@ -239,7 +221,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
       const EPortType eType = GetPortType(m_strPortName.c_str());
       COMMTIMEOUTS timeouts{};
       if (!GetPortTimeouts(eType, timeouts)) timeouts = DefaultJobTimeouts(eType);
-      m_PortMonitor.pfnSetPortTimeOuts(m_hPort, &timeouts, 0);
+      m_pSystem->SetPortTimeOuts(m_hPort, &timeouts);
     }
     SetState(INDOC);
     return TRUE;
@@ -253,203 +235,6 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   LogValue("result", 0);
   StartFailedJobTimer(dwJobId);
   return FALSE;
-}
-
-DWORD TPortHandlerClassCommon::SendJobData(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwBlockSize) {
-  *pcbWritten = 0;
-  if (m_dwActivity == ACTIVITY_PRINTER_ERROR) {
-    SetLastError(ERROR_WRITE_FAULT);
-    StartFailedJobTimer(m_dwJobId);
-    return 0;
-  }
-  // A family with a block size gets whole blocks only; the rest waits for the next data.
-  std::vector<BYTE> vecBlocks;
-  LPBYTE pSend = pData;
-  DWORD cbSend = cbData;
-  if (dwBlockSize != 0) {
-    vecBlocks = std::move(m_vecSendCarry);
-    vecBlocks.insert(vecBlocks.end(), pData, pData + cbData);
-    cbSend = static_cast<DWORD>(vecBlocks.size() / dwBlockSize * dwBlockSize);
-    m_vecSendCarry.assign(vecBlocks.begin() + cbSend, vecBlocks.end());
-    pSend = vecBlocks.data();
-  }
-
-  DWORD cbExtra = 0;
-  LPBYTE pPrepared = PrepareDataToSend(pSend, &cbExtra);
-  const DWORD cbPrepared = cbSend + cbExtra;
-  DWORD cbWritten = 0;
-  const bool bSent = SendToPrinter(pPrepared, cbPrepared, &cbWritten, EMPTY_WRITE_LIMIT, SEND_PAUSE_MS, nullptr);
-  OnDataSent(cbWritten);
-  AppendStreamData(pPrepared, cbWritten);
-  if (cbWritten != 0) LogValue("Bytes received by printer", cbWritten);
-
-  DWORD dwResult = 1;
-  if (bSent) {
-    StoreJobStatus(cbWritten == cbPrepared ? JOB_SENT : JOB_SENT_IN_PART);
-    ResetFailedJobTimer(m_dwJobId);
-  } else {
-    StoreJobStatus(JOB_FAILED);
-    StartFailedJobTimer(m_dwJobId);
-    // A failed write is reported as success up to ten times in a row, so the spooler offers the
-    // data again instead of failing the job at the first hiccup of the port.
-    dwResult = 0;
-    if (RetryFailedSend()) {
-      if (m_nSendRetries < SEND_RETRY_LIMIT) {
-        ++m_nSendRetries;
-        dwResult = 1;
-      } else {
-        m_nSendRetries = 0;
-      }
-    }
-  }
-
-  m_dwJobBytesSent += cbWritten;
-  if (m_pSystem->m_dwFlags & 1) {
-    if (m_pSystem->GetOpenDocumentCount(m_hPort) > 1) m_pSystem->m_dwFlags |= 2;
-  }
-  if (m_pSystem->m_dwFlags & 2) {
-    SetJobStatusText(L"More then one connection open at the same time!");
-    Log("More then one connection open at the same time!");
-    cbWritten = 0;
-    StartFailedJobTimer(m_dwJobId);
-    dwResult = 0;
-  }
-  if (dwBlockSize != 0) cbWritten = cbData;
-  cbWritten = std::min(cbWritten, cbData);
-  m_bLastSendComplete = cbWritten == cbData;
-  m_dwLastSendLeft = cbData - cbWritten;
-  m_dwLastSendTick = m_pSystem->GetTickCount();
-  *pcbWritten = cbWritten;
-  // The logs and the job records open files; the spooler must still see why the send failed.
-  if (!bSent) SetLastError(ERROR_WRITE_FAULT);
-  return dwResult;
-}
-
-bool TPortHandlerClassCommon::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit,
-                                            DWORD dwPauseMs, TSharedProgress* pProgress) {
-  if (m_PacketWriter.bEnabled) return WriteInPackets(pData, cbData, pcbWritten) != 0;
-  *pcbWritten = 0;
-  if (cbData == 0) {
-    m_bSendStopped = 0;
-    return true;
-  }
-  DWORD dwEmptyWrites = 0;
-  for (;;) {
-    DWORD cbPiece = cbData - *pcbWritten;
-    if (m_dwMaxPacketSize != 0) cbPiece = std::min(cbPiece, m_dwMaxPacketSize);
-    if (pProgress) cbPiece = std::min(cbPiece, PROGRESS_PIECE_SIZE);
-    SetLastError(0);
-    DWORD cbPieceWritten = 0;
-    LPBYTE pPiece = pData + *pcbWritten;
-    BOOL bWritten = m_pSystem->WritePort(m_hPort, pPiece, cbPiece, &cbPieceWritten);
-    cbPieceWritten = std::min(cbPieceWritten, cbPiece);
-    if (!bWritten) {
-      LogValue("pfnWritePort - Error ID:", GetLastError());
-      *pcbWritten += cbPieceWritten;
-      SetLastError(ERROR_WRITE_FAULT);
-      return false;
-    }
-    LogDataToPrinter(pPiece, cbPieceWritten);
-    *pcbWritten += cbPieceWritten;
-
-    bool bStop = false;
-    if (pProgress) {
-      pProgress->SetPercentage(static_cast<DWORD>(static_cast<ULONGLONG>(*pcbWritten) * 100 / cbData));
-      bStop = pProgress->IsCancelled();
-    }
-    dwEmptyWrites = cbPieceWritten == 0 ? dwEmptyWrites + 1 : 0;
-    if (dwEmptyWrites >= dwEmptyWriteLimit) bStop = true;
-    if (bStop) {
-      m_bSendStopped = 1;
-      return false;
-    }
-    if (*pcbWritten >= cbData) return true;
-    m_pSystem->Sleep(m_dwMaxPacketSize != 0 ? GetPacketDelay(2, *pcbWritten) : dwPauseMs);
-  }
-}
-
-DWORD TPortHandlerClassCommon::WriteInPackets(LPBYTE pData, DWORD cbData, DWORD* pcbWritten) {
-  TPacketWriter& writer = m_PacketWriter;
-  if (!writer.bEnabled) return 0;
-  SetLastError(0);
-  *pcbWritten = 0;
-  if (cbData == 0) return 1;
-  const DWORD cbPacket = writer.dwPacketSize;
-  DWORD dwResult = 1, cbTaken = 0, dwEmptyWrites = 0;
-  while (cbTaken < cbData) {
-    DWORD cbCopy = std::min({cbData - cbTaken, cbPacket, PACKET_WRITER_BUFFER_SIZE - writer.dwUsed});
-    memcpy(writer.pBuffer.get() + writer.dwUsed, pData + cbTaken, cbCopy);
-    writer.dwUsed += cbCopy;
-    cbTaken += cbCopy;
-    if (writer.dwUsed < cbPacket) break;  // the rest goes out with a later packet or at the job's end
-
-    DWORD cbPacketWritten = 0;
-    if (!m_pSystem->WritePort(m_hPort, writer.pBuffer.get(), cbPacket, &cbPacketWritten)) {
-      LogValue("pfnWritePort - Error ID:", GetLastError());
-      SetLastError(ERROR_WRITE_FAULT);
-      dwResult = 0;
-      break;
-    }
-    cbPacketWritten = std::min(cbPacketWritten, cbPacket);
-    memmove(writer.pBuffer.get(), writer.pBuffer.get() + cbPacketWritten, writer.dwUsed - cbPacketWritten);
-    writer.dwUsed -= cbPacketWritten;
-    dwEmptyWrites = cbPacketWritten == 0 ? dwEmptyWrites + 1 : 0;
-    if (dwEmptyWrites >= EMPTY_WRITE_LIMIT) break;
-  }
-  *pcbWritten = cbTaken;
-  return dwResult;
-}
-
-BOOL TPortHandlerClassCommon::ReadFromPrinter(LPBYTE pBuffer, DWORD cbBuffer, DWORD* pcbRead) {
-  memset(pBuffer, 0, cbBuffer);
-  *pcbRead = 0;
-  for (int nReads = 0; nReads < 32 && *pcbRead < cbBuffer; ++nReads) {
-    BYTE abPiece[128];
-    DWORD cbPiece = 0;
-    m_pSystem->ReadPort(m_hPort, abPiece, sizeof(abPiece), &cbPiece);
-    cbPiece = std::min<DWORD>(cbPiece, sizeof(abPiece));
-    if (cbPiece == 0) {
-      m_pSystem->Sleep(10);
-      break;
-    }
-    LogDataFromPrinter(abPiece, cbPiece);
-    DWORD cbCopy = std::min(cbPiece, cbBuffer - *pcbRead);
-    memcpy(pBuffer + *pcbRead, abPiece, cbCopy);
-    *pcbRead += cbCopy;
-  }
-  if (*pcbRead > 0) return TRUE;
-  SetLastError(ERROR_READ_FAULT);
-  return FALSE;
-}
-
-DWORD TPortHandlerClassCommon::ReadUnsolicitedStatus() {
-  if (!HasUnsolicitedStatus()) return 0;
-  const bool bOnly = IsUnsolicitedStatusOnly();
-  if (m_bUnsolicitedStatus && !bOnly) return 0;
-  if (!m_pSharedMemory) m_pSharedMemory = std::make_unique<TSharedMemory>();
-  if (!bOnly && !m_pSharedMemory->IsOpened()) return 0;
-
-  TPrinterStatus status = NewJobStatusBlock();
-  if (!bOnly && m_pSystem->GetTickCount() - m_dwLastPublishTick >= 5000) {
-    // The printer stayed silent since the last status: tell the application so.
-    status.nStatusCode = STATUS_CODE_NO_ANSWER;
-    m_bUnsolicitedStatus = 1;
-    m_pSharedMemory->Publish(status);
-    return 0;
-  }
-  BYTE abReply[1024];
-  DWORD cbReply = 0;
-  m_PortMonitor.pfnReadPort(m_hPort, abReply, sizeof(abReply), &cbReply);
-  cbReply = std::min<DWORD>(cbReply, sizeof(abReply));
-  if (cbReply != 0) LogDataFromPrinter(abReply, cbReply);
-  ParseStatusBlock(abReply, cbReply, &status);
-  if (status.nStatusCode == STATUS_CODE_NO_ANSWER) return 0;
-  m_bUnsolicitedStatus = 1;
-  if (m_pSharedMemory->IsOpened()) {
-    m_pSharedMemory->Publish(status);
-    return 1;
-  }
-  return bOnly;
 }
 
 BOOL TPortHandlerClassCommon::EndDocument() {
@@ -485,15 +270,15 @@ BOOL TPortHandlerClassCommon::EndDocument() {
       m_vecSendCarry.clear();
       SendJobData(vecCarry.data(), static_cast<DWORD>(vecCarry.size()), &cbWritten, 0);
     }
-    if (m_dwWriteState == 9 && m_pCommand && (m_pCommand->m_nFlags & 2)) {
+    if (m_dwWriteState == COMMAND_PHASE_AFTER && m_pCommand && (m_pCommand->m_nFlags & FLAG_CALL_AFTER)) {
       DWORD dwResult = 1;
-      HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, 9, &dwResult);
+      HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, COMMAND_PHASE_AFTER, &dwResult);
     }
   }
 
   if (m_dwWriteState != 1 && !m_bNoEndStatus) {
     DWORD dwResult = 0;
-    while (UpdateAndPublishStatus(4, &dwResult) == 1 && dwResult == 0) {
+    while (UpdateAndPublishStatus(STATUS_MODE_END_OF_JOB, &dwResult) == 1 && dwResult == 0) {
     }
     if (dwResult == 0) m_bTimedCheck = 1;
   }
@@ -519,7 +304,7 @@ BOOL TPortHandlerClassCommon::EndDocument() {
   if (eType == PORT_TYPE_LAN && DrainsInputAtJobEnd(GetId())) {
     BYTE abInput[LAN_DRAIN_BUFFER_SIZE];
     DWORD cbRead = 0;
-    while (m_PortMonitor.pfnReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0)
+    while (m_pSystem->ReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0)
       m_pSystem->Sleep(10);
   }
   if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && eType != PORT_TYPE_LAN) {

@@ -22,16 +22,16 @@
 
 DWORD TPortHandlerClassCommon::IsStatusCheckAllowed(BYTE nMode) {
   const DWORD t = m_dwStatusCheckType;
-  if (m_dwStatusRequestMode != 0) return t != 0 || nMode != 4;
+  if (m_dwStatusRequestMode != 0) return t != STATUS_CHECK_NEVER || nMode != STATUS_MODE_END_OF_JOB;
   switch (t) {
-    case 0: return 0;
-    case 1: return nMode == 0;
-    case 2: return nMode != 0 && nMode != 4;
-    case 3:
-    case 6: return nMode != 3 && nMode != 4;
-    case 4: return nMode == 1;
-    case 5: return nMode == 0 || nMode == 4;
-    default: return nMode != 4;
+    case STATUS_CHECK_NEVER: return 0;
+    case STATUS_CHECK_QUERIES: return nMode == STATUS_MODE_QUERY;
+    case STATUS_CHECK_IN_JOB: return nMode != STATUS_MODE_QUERY && nMode != STATUS_MODE_END_OF_JOB;
+    case STATUS_CHECK_DEFAULT:
+    case STATUS_CHECK_REPORT_ONLY: return nMode != STATUS_MODE_STATUS_MARKER && nMode != STATUS_MODE_END_OF_JOB;
+    case STATUS_CHECK_AFTER_SETTINGS: return nMode == STATUS_MODE_SETTINGS_RECORD;
+    case STATUS_CHECK_QUERIES_AND_JOB_END: return nMode == STATUS_MODE_QUERY || nMode == STATUS_MODE_END_OF_JOB;
+    default: return nMode != STATUS_MODE_END_OF_JOB;
   }
 }
 
@@ -46,13 +46,13 @@ DWORD TPortHandlerClassCommon::IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) {
     };
     const DWORD t = m_dwStatusCheckType;
     if (m_dwStatusRequestMode == 1) {
-      if (t == 0) dwNeeded = timeTest();
-      else if (t == 1) dwNeeded = dwForce ? timeTest() : 1;
-      else if (t == 3) dwNeeded = dwForce ? 1 : timeTest();
+      if (t == STATUS_CHECK_NEVER) dwNeeded = timeTest();
+      else if (t == STATUS_CHECK_QUERIES) dwNeeded = dwForce ? timeTest() : 1;
+      else if (t == STATUS_CHECK_DEFAULT) dwNeeded = dwForce ? 1 : timeTest();
       else dwNeeded = 1;
-      if (t == 2) m_dwStatusCheckType = 1;
+      if (t == STATUS_CHECK_IN_JOB) m_dwStatusCheckType = STATUS_CHECK_QUERIES;
     } else {
-      dwNeeded = (t == 10 && dwForce) ? 1 : timeTest();
+      dwNeeded = (t == STATUS_CHECK_FORCED_ALWAYS && dwForce) ? 1 : timeTest();
     }
   }
   return FailedJobTimeoutExpired(m_dwJobId) ? 0 : dwNeeded;
@@ -96,10 +96,10 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
   if (pValueName && wcsncmp(pValueName, L"QVMGetStatus", 12) == 0 && wcslen(pValueName) > 12) {
     if (DWORD dwId = GetBiDirTypeFromValueName(pValueName)) SetId(dwId);
   }
-  if (IsStatusCheckAllowed(0)) SetId(GetLanguageIdFromDevmode());
+  if (IsStatusCheckAllowed(STATUS_MODE_QUERY)) SetId(GetLanguageIdFromDevmode());
 
   DWORD dwResult = 0;
-  if (!IsStatusCheckNeeded(0, 0) && !request.m_bValid) {
+  if (!IsStatusCheckNeeded(0, STATUS_MODE_QUERY) && !request.m_bValid) {
     *pStatus = m_PrinterStatus;
   } else {
     bool bOpened = false;
@@ -141,7 +141,7 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
 
 DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResult) {
   if (!IsStatusCheckNeeded(1, nMode)) {
-    if (nMode == 4) {
+    if (nMode == STATUS_MODE_END_OF_JOB) {
       m_bTimedCheck = 1;
       *pdwResult = 1;
     } else {
@@ -217,7 +217,7 @@ DWORD TPortHandlerClassContainer::RequestStatus(TPrinterStatus* pStatus, DWORD d
 }
 
 bool TPortHandlerClassCommon::SkipsJobTimeQuery(const TStatusRequest& request) const {
-  return (m_wSettingsFlags & 2) || request.m_nMode == 2;
+  return (m_wSettingsFlags & 2) || request.m_nMode == STATUS_MODE_JOB_INFORMATION;
 }
 
 void TPortHandlerClassCommon::SetJobStatusFromResult(const TStatusResult& result) {

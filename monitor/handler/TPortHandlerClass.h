@@ -3,10 +3,23 @@
 // Every printer family derives its handler from this tree and changes its behaviour only by
 // overriding the virtual operations of TPortHandlerClassCommon, which are declared in the order
 // the families know them by.
+//
+// Where its members are defined, by concern:
+//   handler/TPortHandlerClass.cpp     construction, the language id, OpenPort, the failed-job timer
+//                                     and the defaults of the operations a family overrides;
+//   job/PortHandlerDocument.cpp       StartDocument and EndDocument, the job status records;
+//   PortHandlerScanner.cpp            WriteToPort: the in-band markers and commands in the job data;
+//   job/PortHandlerSend.cpp           the job's data to the printer (SendJobData, SendToPrinter, the
+//                                     packet writer) and reads from it (ReadFromPrinter);
+//   polling/PortHandlerStatus.cpp     status checks and updates (IsStatusCheckAllowed/Needed,
+//                                     GetPrinterStatus, UpdateAndPublishStatus, QueryStatus);
+//   protocol/PortHandlerProtocol.cpp  the private protocol's commands (OpenDoc, PassThrough,
+//                                     SendFile, ReadData, GetStatusJson).
 
 #include "Log.h"
 #include "PortMonitorTable.h"
 #include "PrinterStatus.h"
+#include "StatusCheck.h"
 
 #include <memory>
 #include <mutex>
@@ -205,7 +218,7 @@ protected:
   DWORD m_dwLastStatusTick = 0;
   DWORD m_dwStatusRequestMode = 0;   // non-zero: the registry's status settings win
   DWORD m_dwStatusCheckTimeout = 0;  // seconds
-  DWORD m_dwStatusCheckType = 3;
+  DWORD m_dwStatusCheckType = STATUS_CHECK_DEFAULT;
   DWORD m_bTimedCheck = 1;  // status checks are spaced by m_dwStatusCheckTimeout
   DWORD m_dwMaximumLabelsOnPrinter = 0;
   DWORD m_dwLabelsOnPrinter = 0;
@@ -227,6 +240,7 @@ protected:
   bool m_bOpenDocOpen = false;  // the status application's document (OpenDoc) is open
 
   // The staging writer: some printers take the job only in packets of one fixed size.
+  static constexpr DWORD PACKET_WRITER_BUFFER_SIZE = 524288;
   struct TPacketWriter {
     DWORD bEnabled = 0;
     DWORD dwPacketSize = 1024;
