@@ -17,7 +17,9 @@
 #include "framed/sppl/TSPPLPrinterHandlerClass.h"
 #include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
+#include "xml/diagraph/TDiagraphOPCUAPrinterHandlerClass.h"
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
+#include "xml/mperia/TMperiaPrinterHandlerClass.h"
 #include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 
 #include <map>
@@ -73,6 +75,11 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {64, Create<TMPCLPrinterHandlerClass>},
     {100, Create<TXMLPrinterHandlerClass>},
     {65, Create<TKoenigBauerHandlerClass>},
+    {55, Create<TMperiaPrinterHandlerClass>},
+    {88, Create<TMperiaPrinterHandlerClass>},
+    {89, Create<TMperiaPrinterHandlerClass>},
+    {90, Create<TMperiaPrinterHandlerClass>},
+    {94, Create<TDiagraphOPCUAPrinterHandlerClass>},
 };
 
 }  // namespace

@@ -19,7 +19,9 @@
 #include "framed/sppl/TSPPLPrinterHandlerClass.h"
 #include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
+#include "xml/diagraph/TDiagraphOPCUAPrinterHandlerClass.h"
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
+#include "xml/mperia/TMperiaPrinterHandlerClass.h"
 #include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 
 #include "DriverDevmode.h"
@@ -67,6 +69,11 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {98, Is<TECBPPrinterHandlerClass>},
       {100, Is<TXMLPrinterHandlerClass>},
       {65, Is<TKoenigBauerHandlerClass>},
+      {55, Is<TMperiaPrinterHandlerClass>},
+      {88, Is<TMperiaPrinterHandlerClass>},
+      {89, Is<TMperiaPrinterHandlerClass>},
+      {90, Is<TMperiaPrinterHandlerClass>},
+      {94, Is<TDiagraphOPCUAPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
