@@ -27,8 +27,15 @@ BOOL TMperiaPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobI
 }
 
 BOOL TMperiaPrinterHandlerClass::EndDocument() {
+  DropExchange();
+  const BOOL bEnded = TPortHandlerClassMachine::EndDocument();
+  // The end of the job offers a pending message check once more, which arms the reader again.
+  DropExchange();
+  return bEnded;
+}
+
+void TMperiaPrinterHandlerClass::DropExchange() {
   if (m_pPortCommunicator && m_pPortCommunicator->Reader().IsArmed()) m_pPortCommunicator->Reset();
-  return TPortHandlerClassMachine::EndDocument();
 }
 
 DWORD TMperiaPrinterHandlerClass::OnStatusStepDone() {

@@ -40,6 +40,7 @@ private:
   // reply, 0 fails the write.
   DWORD CheckMessage(DWORD* pdwResult);
   void Reject(const wchar_t* pszReason);
+  void DropExchange();
 
   bool m_bMessageFailed = false;
 };
