@@ -25,6 +25,21 @@ std::string Decode(const std::string& strValue) {
   return strDecoded;
 }
 
+std::string Encode(const std::string& strValue) {
+  std::string strEncoded;
+  for (char ch : strValue) {
+    switch (ch) {
+      case '&': strEncoded += "&amp;"; break;
+      case '<': strEncoded += "&lt;"; break;
+      case '>': strEncoded += "&gt;"; break;
+      case '\'': strEncoded += "&apos;"; break;
+      case '"': strEncoded += "&quot;"; break;
+      default: strEncoded += ch; break;
+    }
+  }
+  return strEncoded;
+}
+
 // The value of name='...' in the text.
 std::optional<std::string> Attribute(const std::string& strText, const std::string& strName) {
   const size_t nStart = strText.find(" " + strName + "='");
@@ -83,7 +98,7 @@ int CMperiaPrinter::Requests(const std::string& strCommand) const {
 
 std::string CMperiaPrinter::AnswerLocked(const TRequest& request) const {
   const std::string& strCommand = request.strCommand;
-  const std::string strInstallation = "    <installation name='" + request.strInstallation + "'";
+  const std::string strInstallation = "    <installation name='" + Encode(request.strInstallation) + "'";
   if (strCommand == "getInstStatus") {
     std::string strBody = "  <getInstStatus>\n" + strInstallation + ">\n      <status>\n";
     for (const std::string& strName : m_vecConditions) strBody += "        <" + strName + "/>\n";
@@ -99,13 +114,13 @@ std::string CMperiaPrinter::AnswerLocked(const TRequest& request) const {
     return Document(strBody + "      </heads>\n    </installation>\n  </getInkLevels>\n");
   }
   if (strCommand == "getSelected") {
-    const std::string strMessage = m_strSelected ? " msg='" + *m_strSelected + "'" : "";
+    const std::string strMessage = m_strSelected ? " msg='" + Encode(*m_strSelected) + "'" : "";
     return Document("  <getSelected>\n" + strInstallation + strMessage + "/>\n  </getSelected>\n");
   }
   if (strCommand == "getPrintCount")
     return Document("  <getPrintCount>" + (request.strMessage ? m_strBatch : m_strTotal) + "</getPrintCount>\n");
   if (strCommand == "version")
-    return Document(m_strVersion ? "  <version version='" + *m_strVersion + "'/>\n" : "  <version/>\n");
+    return Document(m_strVersion ? "  <version version='" + Encode(*m_strVersion) + "'/>\n" : "  <version/>\n");
   std::string strBody;
   if (m_strImport) strBody += "  <import messages='" + *m_strImport + "'/>\n";
   if (m_strSelect) strBody += "  <select ok='" + *m_strSelect + "'/>\n";
