@@ -55,8 +55,11 @@ protected:
     UseLanguage(94);
     // Two cartridges of eight report, the second without a level.
     printer.SetHeads({{"40", "1798761600"}, {std::nullopt, "86400"}, {"75", std::nullopt}});
-    printer.SetConditions({{"Warning", "3", "Ink low"}, {"Warning", "3", "Ink low"}, {"Error", "0x0B", "Ink out"},
-                           {"Error", "5", "Ink out"}, {"Warning", "3", "Ink low"}});
+    printer.SetConditions({{"Warning", "3", "Ink low"},
+                           {"Warning", "3", "Ink low"},
+                           {"Error", "0x0B", "Ink out"},
+                           {"Error", "5", "Ink out"},
+                           {"Warning", "3", "Ink low"}});
     printer.SetState("Idle");
   }
 
@@ -176,8 +179,8 @@ TEST_F(DiagraphPrinter, AFailedWriteEndsTheJobAndTheNextDocumentIsClean) {
   EXPECT_NE(failed.vecStatusTexts.end(),
             std::find(failed.vecStatusTexts.begin(), failed.vecStatusTexts.end(), L"Error - Incorrect command data"));
   EXPECT_FALSE(MarkedSent(dwFailed));
-  EXPECT_NE(failed.vecCommands.end(), std::find(failed.vecCommands.begin(), failed.vecCommands.end(),
-                                                DWORD(JOB_CONTROL_DELETE)));
+  EXPECT_NE(failed.vecCommands.end(),
+            std::find(failed.vecCommands.begin(), failed.vecCommands.end(), DWORD(JOB_CONTROL_DELETE)));
 
   printer.SetState("Printing");
   printer.SetConditions({});

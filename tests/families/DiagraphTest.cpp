@@ -97,9 +97,10 @@ TEST(DiagraphReader, TheFrameIsTheAwaitedElementFromItsFirstOpeningToItsLastClos
     const bool bComplete = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(c.strData.data()),
                                                       static_cast<int>(c.strData.size()), c.nState);
     EXPECT_EQ(c.bComplete, bComplete) << c.pszName;
-    if (bComplete)
+    if (bComplete) {
       EXPECT_EQ(c.strFrame, c.strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart))
           << c.pszName;
+    }
   }
   const std::string strData = "<StatusData></StatusData>";
   EXPECT_THROW(reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(strData.data()), 25, 1), CException);
@@ -142,11 +143,13 @@ TEST(DiagraphStatus, TheStatusTableAndTheElementsItDoesNotKnow) {
   EXPECT_EQ(16, parsed.result.GetValue(TotalProductCount).m_value.m_nValue);
 
   const std::pair<const char*, EOperationState> states[] = {
-      {"Paused", OPERATION_PAUSED},     {"Ready", OPERATION_ONLINE},    {"Diagnostics", OPERATION_BUSY},
-      {"None", OPERATION_OFFLINE},      {"printing", OPERATION_NOT_ACCESSIBLE}, {"", OPERATION_NOT_ACCESSIBLE},
+      {"Paused", OPERATION_PAUSED},           {"Ready", OPERATION_ONLINE},
+      {"Diagnostics", OPERATION_BUSY},        {"None", OPERATION_OFFLINE},
+      {"printing", OPERATION_NOT_ACCESSIBLE}, {"", OPERATION_NOT_ACCESSIBLE},
   };
   for (const auto& [pszState, eState] : states) {
-    TParsed state(CDiagraphOPCUACommandSenderStatus(), std::string("<StatusData State='") + pszState + "'></StatusData>");
+    TParsed state(CDiagraphOPCUACommandSenderStatus(),
+                  std::string("<StatusData State='") + pszState + "'></StatusData>");
     EXPECT_EQ(eState, state.result.m_eOperationState) << pszState;
   }
   TParsed silent(CDiagraphOPCUACommandSenderStatus(), "<StatusData></StatusData>");
@@ -155,8 +158,9 @@ TEST(DiagraphStatus, TheStatusTableAndTheElementsItDoesNotKnow) {
 
   TParsed broken(CDiagraphOPCUACommandSenderStatus(), "<StatusData><StatusList></StatusData>");
   EXPECT_EQ(SENDER_FAILED, broken.dwAnswer);
-  EXPECT_EQ(std::vector<TEntry>({{SyntaxError, GetDefaultStatusType(SyntaxError), L"Start-end tags mismatch", 0xFFFFFFFF}}),
-            broken.Entries());
+  EXPECT_EQ(
+      std::vector<TEntry>({{SyntaxError, GetDefaultStatusType(SyntaxError), L"Start-end tags mismatch", 0xFFFFFFFF}}),
+      broken.Entries());
 }
 
 TEST(DiagraphConsumables, EightCartridgesWithLevelsAndLocalExpiryDates) {
@@ -181,7 +185,8 @@ TEST(DiagraphConsumables, EightCartridgesWithLevelsAndLocalExpiryDates) {
 }
 
 TEST(DiagraphConsumables, TheDateIsTheMachinesLocalDate) {
-  const std::pair<const char*, std::wstring> cases[] = {{"UTC0", L"1970-1-2"}, {"EST5", L"1970-1-1"}, {"JST-9", L"1970-1-2"}};
+  const std::pair<const char*, std::wstring> cases[] = {
+      {"UTC0", L"1970-1-2"}, {"EST5", L"1970-1-1"}, {"JST-9", L"1970-1-2"}};
   for (const auto& [pszZone, strDate] : cases) {
     CTimeZone zone(pszZone);
     EXPECT_EQ(strDate, DiagraphExpiryDate(86400).value_or(L"(none)")) << pszZone;
@@ -217,7 +222,7 @@ TEST(DiagraphBlock, StatusNumbersLevelsAndTheCodeOfTheOperationState) {
   EXPECT_STREQ("Carton", status.szJobName);
 
   const std::pair<EOperationState, LONG> codes[] = {
-      {OPERATION_UNKNOWN, 3}, {OPERATION_BUSY, -5},    {OPERATION_OFFLINE, 52},        {OPERATION_ONLINE, 0},
+      {OPERATION_UNKNOWN, 3}, {OPERATION_BUSY, -5},     {OPERATION_OFFLINE, 52},        {OPERATION_ONLINE, 0},
       {OPERATION_PAUSED, 53}, {OPERATION_PRINTING, -3}, {OPERATION_NOT_ACCESSIBLE, -1},
   };
   for (const auto& [eState, nCode] : codes) {

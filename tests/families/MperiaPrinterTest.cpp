@@ -76,9 +76,8 @@ TEST_F(MperiaPrinter, TheStatusBlockRunsTheSixQueriesForTheInstallationOfTheInfo
   for (const auto& request : printer.Requests()) EXPECT_EQ("Line 7", request.strInstallation) << request.strText;
   EXPECT_FALSE(printer.Requests()[3].strMessage.has_value());
   EXPECT_EQ("Line 7\\Carton", printer.Requests()[4].strMessage.value_or("(none)"));
-  EXPECT_EQ(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request>\n  <getInstStatus instName='Line 7'/>\n</request>\n",
-      printer.Requests()[0].strText);
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request>\n  <getInstStatus instName='Line 7'/>\n</request>\n",
+            printer.Requests()[0].strText);
 
   EXPECT_EQ(14, status.nStatusCode);  // the missing cartridge, an error, comes first
   EXPECT_EQ(std::vector<SHORT>({14, 1, 0}), std::vector<SHORT>(status.anNativeCodes, status.anNativeCodes + 3));
@@ -88,7 +87,8 @@ TEST_F(MperiaPrinter, TheStatusBlockRunsTheSixQueriesForTheInstallationOfTheInfo
 
 TEST_F(MperiaPrinter, TheReportHasTheEntriesCountersAndFirmware) {
   printer.SetConditions({"dodCleaner"});
-  CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
+  CSpoolerStandIn::TDataAnswer answer =
+      spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
   ASSERT_TRUE(answer.bResult);
   JsonDocument report;
   report.Parse(std::wstring(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str())).c_str());
@@ -101,8 +101,8 @@ TEST_F(MperiaPrinter, TheReportHasTheEntriesCountersAndFirmware) {
     vecParameters.push_back(Text(parameter, L"internalId") + L"=" +
                             (parameter[L"value"].IsString() ? parameter[L"value"].GetString()
                                                             : std::to_wstring(parameter[L"value"].GetInt64())));
-  EXPECT_EQ(std::vector<std::wstring>({L"CurrentJob=Carton", L"TotalPrintCount=12345", L"BatchPrintCount=678",
-                                       L"FirmwareVersion=2.4.1"}),
+  EXPECT_EQ(std::vector<std::wstring>(
+                {L"CurrentJob=Carton", L"TotalPrintCount=12345", L"BatchPrintCount=678", L"FirmwareVersion=2.4.1"}),
             vecParameters);
 }
 

@@ -18,9 +18,12 @@
 
 namespace {
 
-std::string Document(const std::string& strBody) { return "<?xml version=\"1.0\"?>\n<response>" + strBody + "</response>\n"; }
+std::string Document(const std::string& strBody) {
+  return "<?xml version=\"1.0\"?>\n<response>" + strBody + "</response>\n";
+}
 
-std::string Installation(const std::string& strCommand, const std::string& strInner, const std::string& strAttributes = "") {
+std::string Installation(const std::string& strCommand, const std::string& strInner,
+                         const std::string& strAttributes = "") {
   return Document("<" + strCommand + "><installation name='ProductLine1'" + strAttributes + ">" + strInner +
                   "</installation></" + strCommand + ">");
 }
@@ -80,9 +83,10 @@ TEST(MperiaReader, AReplyIsCompleteFromResponseThroughItsClosingTag) {
     const bool bComplete = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(c.strData.data()),
                                                       static_cast<int>(c.strData.size()), -1);
     EXPECT_EQ(c.bComplete, bComplete) << c.pszName;
-    if (bComplete)
+    if (bComplete) {
       EXPECT_EQ(c.strFrame, c.strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart))
           << c.pszName;
+    }
   }
 }
 
@@ -138,7 +142,8 @@ TEST(MperiaRequest, TheInstallationComesFromTheInfoValueOrIsProductLine1) {
 
 TEST(MperiaInstStatus, ErrorsFirstThenWarningsEachNameOnce) {
   for (const char* pszStatus : {"<inkLow/><crtMissing/><foo/>", "<crtMissing/><inkLow/><crtMissing/>"}) {
-    TParsed parsed(CMperiaInstStatus(), Installation("getInstStatus", std::string("<status>") + pszStatus + "</status>"));
+    TParsed parsed(CMperiaInstStatus(),
+                   Installation("getInstStatus", std::string("<status>") + pszStatus + "</status>"));
     EXPECT_EQ(SENDER_DONE, parsed.dwAnswer);
     ASSERT_EQ(2u, parsed.result.m_vecStatus.size()) << pszStatus;
     const TStatusEntry& error = parsed.result.m_vecStatus[0];
@@ -171,7 +176,8 @@ TEST(MperiaReplies, AMissingElementOrAReplyThatIsNoXmlIsACommunicationError) {
       {new CMperiaJobName, Document("<getSelected/>"), L""},
       {new CMperiaTotalPrintCount, Document("<installation><getPrintCount>5</getPrintCount></installation>"), L""},
       {new CMperiaFirmware, Document(""), L""},
-      {new CMperiaFirmware, "<response><version></response>", L"Error parsing printer response: Start-end tags mismatch"},
+      {new CMperiaFirmware, "<response><version></response>",
+       L"Error parsing printer response: Start-end tags mismatch"},
   };
   for (const auto& c : cases) {
     std::unique_ptr<CMperiaCommon> pSender(c.pSender);
@@ -180,14 +186,16 @@ TEST(MperiaReplies, AMissingElementOrAReplyThatIsNoXmlIsACommunicationError) {
     ASSERT_EQ(1u, parsed.result.m_vecStatus.size()) << c.strReply;
     EXPECT_EQ(CommunicationError, parsed.Last().m_eID);
     EXPECT_EQ(5u, parsed.Last().m_nNativeCode);
-    if (!c.strText.empty()) EXPECT_EQ(c.strText, parsed.Last().m_strHardwareDescription);
+    if (!c.strText.empty()) {
+      EXPECT_EQ(c.strText, parsed.Last().m_strHardwareDescription);
+    }
   }
 }
 
 TEST(MperiaInkLevels, TheLowestLevelFrom0To100InThirtyTwoBitArithmetic) {
   const std::pair<std::wstring, int> percents[] = {
-      {L"0.29", 29}, {L"0.5", 50}, {L" 0.25xyz", 25}, {L"1", 100}, {L"1.5", 150}, {L"abc", -100}, {L"", -100},
-      {L"1e60", -100}, {L"-0.2", -20},
+      {L"0.29", 29},  {L"0.5", 50}, {L" 0.25xyz", 25}, {L"1", 100},    {L"1.5", 150},
+      {L"abc", -100}, {L"", -100},  {L"1e60", -100},   {L"-0.2", -20},
   };
   for (const auto& [strText, nPercent] : percents) EXPECT_EQ(nPercent, MperiaInkPercent(strText)) << strText;
 
@@ -204,8 +212,12 @@ TEST(MperiaInkLevels, TheLowestLevelFrom0To100InThirtyTwoBitArithmetic) {
     TParsed parsed(CMperiaInkLevels(), Installation("getInkLevels", c.strHeads));
     EXPECT_EQ(SENDER_DONE, parsed.dwAnswer) << c.strHeads;
     const TConsumableParameter level = parsed.result.GetConsumableLevel(Ink);
-    EXPECT_EQ(c.nLevel < 0 ? 0 : Ink, level.m_eConsumable) << c.strHeads;
-    if (c.nLevel >= 0) EXPECT_EQ(c.nLevel, level.m_value.m_nValue) << c.strHeads;
+    if (c.nLevel < 0) {
+      EXPECT_EQ(0, level.m_eConsumable) << c.strHeads;
+    } else {
+      EXPECT_EQ(Ink, level.m_eConsumable) << c.strHeads;
+      EXPECT_EQ(c.nLevel, level.m_value.m_nValue) << c.strHeads;
+    }
   }
 }
 
@@ -268,8 +280,10 @@ TEST(MperiaJobStream, TheEndOfARequestNeedsAllTwelveBytes) {
   parser.RegisterCommands();
   const std::string strEnd = "</request>\r\n";
   DWORD dwLength = 0;
-  EXPECT_FALSE(parser.GetCommandLength(reinterpret_cast<const BYTE*>(strEnd.data()), 11, MPERIA_REQUEST_END_ID, dwLength));
-  EXPECT_TRUE(parser.GetCommandLength(reinterpret_cast<const BYTE*>(strEnd.data()), 12, MPERIA_REQUEST_END_ID, dwLength));
+  EXPECT_FALSE(
+      parser.GetCommandLength(reinterpret_cast<const BYTE*>(strEnd.data()), 11, MPERIA_REQUEST_END_ID, dwLength));
+  EXPECT_TRUE(
+      parser.GetCommandLength(reinterpret_cast<const BYTE*>(strEnd.data()), 12, MPERIA_REQUEST_END_ID, dwLength));
   EXPECT_EQ(12u, dwLength);
   EXPECT_EQ(12u, parser.GetCommand(MPERIA_REQUEST_END_ID)->m_nPatternLength);
 }

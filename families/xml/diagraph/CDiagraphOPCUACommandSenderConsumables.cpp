@@ -37,8 +37,9 @@ void CDiagraphOPCUACommandSenderConsumables::Parse(const pugi::xml_document& doc
     if (strDate) {
       result.AddConsumableValue(eCartridge, ExpiryDate, TParameterValue(TDateText{*strDate}));
     } else if (data.pLog) {
-      const std::string strLine = "InkExpirationDate not representable as a local date, ignored: " +
-                                  std::to_string(expiry.as_int()) + " (PrintHead " + std::to_string(nHead) + ")";
+      const std::string strLine =
+          "InkExpirationDate not representable as a local date, ignored: " + std::to_string(expiry.as_int()) +
+          " (PrintHead " + std::to_string(nHead) + ")";
       data.pLog->Log(strLine.c_str());
     }
   }

@@ -33,8 +33,10 @@ void CDiagraphOPCUACommandSenderStatus::Parse(const pugi::xml_document& document
                                               TDiagraphOPCUAStatusResult&) {
   const pugi::xml_node data = document.select_node(L".//StatusData").node();
   if (!data) return;
-  if (const pugi::xml_attribute state = data.attribute(L"State")) result.m_eOperationState = DiagraphOperationState(state.value());
-  if (const pugi::xml_attribute label = data.attribute(L"Label")) result.AddValue(CurrentJob, TParameterValue(label.value()));
+  if (const pugi::xml_attribute state = data.attribute(L"State"))
+    result.m_eOperationState = DiagraphOperationState(state.value());
+  if (const pugi::xml_attribute label = data.attribute(L"Label"))
+    result.AddValue(CurrentJob, TParameterValue(label.value()));
   if (const pugi::xml_attribute count = data.attribute(L"ProductCount"))
     result.AddValue(TotalProductCount, TParameterValue(static_cast<int64_t>(count.as_int()), UNIT_NONE));
 

@@ -14,13 +14,26 @@ constexpr WORD LEVEL_BASE = 10000;
 // The status code a known operation state gives; unknown leaves the first status number.
 bool StatusCodeOfState(EOperationState eState, LONG& nCode) {
   switch (eState) {
-    case OPERATION_BUSY: nCode = -5; return true;
-    case OPERATION_OFFLINE: nCode = 52; return true;
-    case OPERATION_ONLINE: nCode = 0; return true;
-    case OPERATION_PAUSED: nCode = 53; return true;
-    case OPERATION_PRINTING: nCode = -3; return true;
-    case OPERATION_NOT_ACCESSIBLE: nCode = -1; return true;
-    default: return false;
+    case OPERATION_BUSY:
+      nCode = -5;
+      return true;
+    case OPERATION_OFFLINE:
+      nCode = 52;
+      return true;
+    case OPERATION_ONLINE:
+      nCode = 0;
+      return true;
+    case OPERATION_PAUSED:
+      nCode = 53;
+      return true;
+    case OPERATION_PRINTING:
+      nCode = -3;
+      return true;
+    case OPERATION_NOT_ACCESSIBLE:
+      nCode = -1;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -32,8 +45,7 @@ std::string EDiagraphOPCUA_CSToString(EDiagraphOPCUA_CS eState) {
 
 CPortCommunicator* CDiagraphOPCUAMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
   m_Data.pLog = pHandler;
-  return new CPortCommunicator(pSystem, hPort, 0, new CDiagraphOPCUAResponseReader(pSystem, hPort, pHandler),
-                               pHandler);
+  return new CPortCommunicator(pSystem, hPort, 0, new CDiagraphOPCUAResponseReader(pSystem, hPort, pHandler), pHandler);
 }
 
 void CDiagraphOPCUAMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
@@ -50,8 +62,8 @@ CDiagraphOPCUAMachine::TSender* CDiagraphOPCUAMachine::CreateStateClassFromEnum(
   TSender* pSender = nullptr;
   switch (eState) { DIAGRAPH_STATES(STATE_SENDER_CASE) }
   if (!pSender)
-    ThrowException(("Unknown command: " + EDiagraphOPCUA_CSToString(eState)).c_str(), "DiagraphOPCUAMachine",
-                   __LINE__, "CDiagraphOPCUAMachine::CreateStateClassFromEnum");
+    ThrowException(("Unknown command: " + EDiagraphOPCUA_CSToString(eState)).c_str(), "DiagraphOPCUAMachine", __LINE__,
+                   "CDiagraphOPCUAMachine::CreateStateClassFromEnum");
   return pSender;
 }
 
@@ -63,7 +75,8 @@ void CDiagraphOPCUAMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& 
     if (entry.m_nNativeCode < DIAGRAPH_STATUS_TABLE_SIZE)
       vecCodes.push_back(static_cast<SHORT>(entry.m_nNativeCode));
     else
-      vecCodes.push_back(entry.m_eID == UnknownWarning ? DIAGRAPH_UNKNOWN_WARNING_NUMBER : DIAGRAPH_UNKNOWN_ERROR_NUMBER);
+      vecCodes.push_back(entry.m_eID == UnknownWarning ? DIAGRAPH_UNKNOWN_WARNING_NUMBER
+                                                       : DIAGRAPH_UNKNOWN_ERROR_NUMBER);
   }
   WriteDistinctNativeCodes(status, vecCodes);
   WriteSelectedJobName(status, result);

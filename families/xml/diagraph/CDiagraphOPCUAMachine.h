@@ -14,10 +14,10 @@ struct TDiagraphOPCUAStatusResult {
 };
 
 // The states of a Diagraph OPC UA poll, with the sender of each.
-#define DIAGRAPH_STATES(STATE)                                              \
-  STATE(DIAGRAPH_Exit, -1, void)                                            \
-  STATE(DIAGRAPH_Init, 0, CStateFake<TDiagraphOPCUAStatusResult>)           \
-  STATE(DIAGRAPH_Error, 1, void)                                            \
+#define DIAGRAPH_STATES(STATE)                                               \
+  STATE(DIAGRAPH_Exit, -1, void)                                             \
+  STATE(DIAGRAPH_Init, 0, CStateFake<TDiagraphOPCUAStatusResult>)            \
+  STATE(DIAGRAPH_Error, 1, void)                                             \
   STATE(DIAGRAPH_Consumables, 2, CDiagraphOPCUACommandSenderConsumables)     \
   STATE(DIAGRAPH_Configuration, 3, CDiagraphOPCUACommandSenderConfiguration) \
   STATE(DIAGRAPH_Status, 4, CDiagraphOPCUACommandSenderStatus)

@@ -20,9 +20,15 @@ bool CDiagraphOPCUAResponseReader::CustomCheckFunction(const BYTE* pBuffer, int 
   m_nFrameEnd = 0;
   std::string strName;
   switch (nExpectedState) {
-    case 2: strName = "ConsumableData"; break;
-    case 3: strName = "ConfigurationData"; break;
-    case 4: strName = "StatusData"; break;
+    case 2:
+      strName = "ConsumableData";
+      break;
+    case 3:
+      strName = "ConfigurationData";
+      break;
+    case 4:
+      strName = "StatusData";
+      break;
     default:
       ThrowException(("Unknown state: " + std::to_string(nExpectedState)).c_str(), "DiagraphOPCUA", __LINE__,
                      "CDiagraphOPCUAResponseReader::CustomCheckFunction");

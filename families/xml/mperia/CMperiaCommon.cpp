@@ -4,6 +4,7 @@
 #include "TextFunctions.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -13,8 +14,8 @@ constexpr DWORD BROKEN_CODE = 5;
 
 std::string ToUtf8(const std::wstring& strText) {
   if (strText.empty()) return "";
-  const int cbText = WideCharToMultiByte(CP_UTF8, 0, strText.data(), static_cast<int>(strText.size()), nullptr, 0,
-                                         nullptr, nullptr);
+  const int cbText =
+      WideCharToMultiByte(CP_UTF8, 0, strText.data(), static_cast<int>(strText.size()), nullptr, 0, nullptr, nullptr);
   std::string strUtf8(static_cast<size_t>(std::max(cbText, 0)), '\0');
   if (cbText > 0)
     WideCharToMultiByte(CP_UTF8, 0, strText.data(), static_cast<int>(strText.size()), strUtf8.data(), cbText, nullptr,
@@ -35,16 +36,16 @@ std::wstring ReadInstallationName(CSystem& system, const std::wstring& strPrinte
 }
 
 std::string EscapeAttributeUtf8(const std::wstring& strText) {
+  static const std::pair<wchar_t, const wchar_t*> ENTITIES[] = {
+      {L'&', L"&amp;"}, {L'<', L"&lt;"}, {L'>', L"&gt;"}, {L'\'', L"&apos;"}, {L'"', L"&quot;"}};
   std::wstring strEscaped;
   for (wchar_t ch : strText) {
-    switch (ch) {
-      case L'&': strEscaped += L"&amp;"; break;
-      case L'<': strEscaped += L"&lt;"; break;
-      case L'>': strEscaped += L"&gt;"; break;
-      case L'\'': strEscaped += L"&apos;"; break;
-      case L'"': strEscaped += L"&quot;"; break;
-      default: strEscaped += ch; break;
-    }
+    const auto* pEntity = std::find_if(std::begin(ENTITIES), std::end(ENTITIES),
+                                       [ch](const auto& entity) { return entity.first == ch; });
+    if (pEntity != std::end(ENTITIES))
+      strEscaped += pEntity->second;
+    else
+      strEscaped += ch;
   }
   return ToUtf8(strEscaped);
 }
@@ -69,9 +70,8 @@ DWORD ReportMissing(TStatusResult& result, const pugi::xml_document& document, c
 }
 
 std::string CMperiaCommon::BuildRequest(const TMperiaStatusResult& data) {
-  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request>\n  <") + GetCommandName() +
-         " instName='" + EscapeAttributeUtf8(data.strInstallationName) + "'" + GetExtraAttributes(data) +
-         "/>\n</request>\n";
+  return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request>\n  <") + GetCommandName() + " instName='" +
+         EscapeAttributeUtf8(data.strInstallationName) + "'" + GetExtraAttributes(data) + "/>\n</request>\n";
 }
 
 void CMperiaCommon::Init(CPortCommunicator& communicator, TMperiaStatusResult& data, DWORD) {

@@ -25,8 +25,7 @@ public:
 
   // Text placed after the installation attribute (already escaped, in UTF-8).
   virtual std::string GetExtraAttributes(const TMperiaStatusResult&) { return ""; }
-  virtual DWORD ParseDocument(const pugi::xml_document& document, TStatusResult& result,
-                              TMperiaStatusResult& data) = 0;
+  virtual DWORD ParseDocument(const pugi::xml_document& document, TStatusResult& result, TMperiaStatusResult& data) = 0;
   virtual const char* GetCommandName() = 0;
 };
 

@@ -19,8 +19,7 @@ int MperiaInkPercent(const std::wstring& strLevel) {
   return static_cast<int>(fPercent);
 }
 
-DWORD CMperiaInkLevels::ParseDocument(const pugi::xml_document& document, TStatusResult& result,
-                                      TMperiaStatusResult&) {
+DWORD CMperiaInkLevels::ParseDocument(const pugi::xml_document& document, TStatusResult& result, TMperiaStatusResult&) {
   const pugi::xml_node installation = FindInstallation(document, L"getInkLevels");
   bool bFound = false;
   std::optional<int> nLowest;

@@ -34,8 +34,8 @@ void CMperiaMachine::FillCommandStates(TStatusRequest& request, TStatusQueryCont
   m_vecChain.clear();
   AddState(MPERIA_InstStatus);
   if (!request.m_bQuick)
-    for (EMPERIA_CS eState : {MPERIA_InkLevels, MPERIA_JobName, MPERIA_TotalPrintCount, MPERIA_BatchPrintCount,
-                              MPERIA_FirmwareVersion})
+    for (EMPERIA_CS eState :
+         {MPERIA_InkLevels, MPERIA_JobName, MPERIA_TotalPrintCount, MPERIA_BatchPrintCount, MPERIA_FirmwareVersion})
       AddState(eState);
   AddState(MPERIA_Exit);
 }

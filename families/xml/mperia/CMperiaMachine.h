@@ -43,8 +43,7 @@ public:
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
   // After the installation status of a job-time poll, the handler reopens the job's document.
-  void OnStateDone(TStatusRequest& request, TStatusQueryContext& context, EMPERIA_CS eState,
-                   DWORD dwResult) override;
+  void OnStateDone(TStatusRequest& request, TStatusQueryContext& context, EMPERIA_CS eState, DWORD dwResult) override;
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EMPERIA_CS eState) override;
   TSender* CreateStateClassFromEnum(EMPERIA_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

@@ -14,8 +14,7 @@ void TParseHandlerMperia::RegisterCommands() {
              MPERIA_REQUEST_END_ID, REQUEST_END, -1, 0);
 }
 
-bool TParseHandlerMperia::GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId,
-                                           DWORD& dwLength) {
+bool TParseHandlerMperia::GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength) {
   if (dwCommandId != MPERIA_REQUEST_END_ID)
     return TParseHandlerDriverMarkers::GetCommandLength(pData, dwAvailable, dwCommandId, dwLength);
   if (dwAvailable < REQUEST_END_LENGTH) return false;

@@ -48,8 +48,8 @@ std::string CDiagraphPrinter::AnswerLocked(const std::string& strCommand) const 
   if (strCommand == "GetStatusInformation") {
     std::string strList;
     for (const TCondition& condition : m_vecConditions)
-      strList += "<" + condition.strElement + " ID='" + condition.strId + "'" + Attribute("Text", condition.strText) +
-                 "/>";
+      strList +=
+          "<" + condition.strElement + " ID='" + condition.strId + "'" + Attribute("Text", condition.strText) + "/>";
     return "<StatusData" + Attribute("State", m_strState) + Attribute("Label", m_strLabel) +
            Attribute("ProductCount", m_strProductCount) + "><StatusList>" + strList + "</StatusList></StatusData>";
   }

@@ -7,9 +7,10 @@ namespace {
 const char REQUEST_END[] = "</request>";
 const char* const STATUS_COMMANDS[] = {"getInstStatus", "getInkLevels", "getSelected", "getPrintCount", "version"};
 
+const std::pair<const char*, char> ENTITIES[] = {
+    {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
+
 std::string Decode(const std::string& strValue) {
-  static const std::pair<const char*, char> ENTITIES[] = {
-      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&apos;", '\''}, {"&quot;", '"'}};
   std::string strDecoded;
   for (size_t i = 0; i < strValue.size();) {
     bool bEntity = false;
@@ -28,14 +29,14 @@ std::string Decode(const std::string& strValue) {
 std::string Encode(const std::string& strValue) {
   std::string strEncoded;
   for (char ch : strValue) {
-    switch (ch) {
-      case '&': strEncoded += "&amp;"; break;
-      case '<': strEncoded += "&lt;"; break;
-      case '>': strEncoded += "&gt;"; break;
-      case '\'': strEncoded += "&apos;"; break;
-      case '"': strEncoded += "&quot;"; break;
-      default: strEncoded += ch; break;
+    bool bEntity = false;
+    for (const auto& [pszEntity, chPlain] : ENTITIES) {
+      if (ch != chPlain) continue;
+      strEncoded += pszEntity;
+      bEntity = true;
+      break;
     }
+    if (!bEntity) strEncoded += ch;
   }
   return strEncoded;
 }
@@ -65,17 +66,23 @@ CMperiaPrinter::CMperiaPrinter()
       m_strImport("1"),
       m_strSelect("1") {}
 
-void CMperiaPrinter::SetConditions(std::vector<std::string> vecNames) { SetLocked(m_vecConditions, std::move(vecNames)); }
+void CMperiaPrinter::SetConditions(std::vector<std::string> vecNames) {
+  SetLocked(m_vecConditions, std::move(vecNames));
+}
 void CMperiaPrinter::SetInkLevels(std::vector<std::vector<std::string>> vecHeads) {
   SetLocked(m_vecInkLevels, std::move(vecHeads));
 }
-void CMperiaPrinter::SetSelected(std::optional<std::string> strMessage) { SetLocked(m_strSelected, std::move(strMessage)); }
+void CMperiaPrinter::SetSelected(std::optional<std::string> strMessage) {
+  SetLocked(m_strSelected, std::move(strMessage));
+}
 void CMperiaPrinter::SetCounts(std::string strTotal, std::string strBatch) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_strTotal = std::move(strTotal);
   m_strBatch = std::move(strBatch);
 }
-void CMperiaPrinter::SetVersion(std::optional<std::string> strVersion) { SetLocked(m_strVersion, std::move(strVersion)); }
+void CMperiaPrinter::SetVersion(std::optional<std::string> strVersion) {
+  SetLocked(m_strVersion, std::move(strVersion));
+}
 void CMperiaPrinter::SetMessageVerdict(std::optional<std::string> strImport, std::optional<std::string> strSelect) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_strImport = std::move(strImport);
@@ -142,7 +149,8 @@ void CMperiaPrinter::OnReceived(const std::string& strBytes) {
     m_strPending.erase(0, nAfter);
     request.strCommand = "message";
     for (const char* pszCommand : STATUS_COMMANDS)
-      if (request.strText.find(std::string("<") + pszCommand + " ") != std::string::npos) request.strCommand = pszCommand;
+      if (request.strText.find(std::string("<") + pszCommand + " ") != std::string::npos)
+        request.strCommand = pszCommand;
     request.strInstallation = Attribute(request.strText, "instName").value_or("");
     request.strMessage = Attribute(request.strText, "msg");
     m_vecRequests.push_back(request);
