@@ -11,7 +11,6 @@
 #include "xml/mperia/TMperiaPrinterHandlerClass.h"
 #include "xml/mperia/TParseHandlerMperia.h"
 
-#include "DriverRecords.h"
 #include "TestHandler.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +346,17 @@ TEST(MperiaMessageCheck, AnUnansweredCheckDoesNotReachIntoTheNextJob) {
   EXPECT_TRUE(job.Offer(false));
   EXPECT_EQ(job.strData, job.test.pSystem->m_strWritten);
   EXPECT_TRUE(job.test.pSystem->m_vecStatusTexts.empty());
+}
+
+TEST(MperiaMessageCheck, AReplyThatIsNoXmlIsAnIncorrectMessageWhateverItBeganWith) {
+  TMperiaJob job;
+  // A verdict of good, then a closing tag that breaks the document.
+  ASSERT_TRUE(job.Start(7, std::string(MESSAGE) + "DATA"));
+  job.test.pSystem->m_dqReads.push_back(
+      {"<?xml version=\"1.0\"?>\n<response><import messages='1'/><select ok='1'/></response><x></response>"});
+  EXPECT_FALSE(job.Offer(false));
+  EXPECT_EQ(std::string(MESSAGE), job.test.pSystem->m_strWritten);
+  EXPECT_EQ(std::vector<std::wstring>{L"Error - Incorrect message"}, job.test.pSystem->m_vecStatusTexts);
 }
 
 }  // namespace

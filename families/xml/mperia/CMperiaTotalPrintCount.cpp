@@ -7,7 +7,8 @@ DWORD CMperiaTotalPrintCount::ParseDocument(const pugi::xml_document& document, 
   const pugi::xml_node count = document.child(L"response").child(L"getPrintCount");
   if (!count) return ReportMissing(result, document, "<getPrintCount>");
   std::string strCount;
-  for (wchar_t ch : FirstText(count)) strCount += static_cast<char>(ch);
+  // Only ASCII can be a digit: any other character ends the number.
+  for (wchar_t ch : FirstText(count)) strCount += ch < 0x80 ? static_cast<char>(ch) : '?';
   StoreCount(ReadCounter32(strCount), result);
   return SENDER_DONE;
 }

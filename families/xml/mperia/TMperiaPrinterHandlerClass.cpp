@@ -87,8 +87,10 @@ DWORD TMperiaPrinterHandlerClass::CheckMessage(DWORD* pdwResult) {
     *pdwResult = 1;
     return 1;
   }
+  // A reply that is no XML counts as one without a response: pugixml keeps what it parsed before
+  // the error, which must not pass for a verdict.
   pugi::xml_document document;
-  document.load_buffer(strReply.data(), strReply.size());
+  if (!document.load_buffer(strReply.data(), strReply.size())) document.reset();
   const pugi::xml_node response = document.child(L"response");
   if (!response) {
     Reject(L"Error - Incorrect message");
