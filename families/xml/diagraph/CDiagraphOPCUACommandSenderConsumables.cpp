@@ -13,8 +13,6 @@ constexpr DWORD CARTRIDGE_COUNT = 8;
 
 std::optional<std::wstring> DiagraphExpiryDate(long long llSeconds) {
   if (llSeconds < 0) return std::nullopt;
-  // The machine's time zone may have changed since the last conversion.
-  _tzset();
   const __time64_t tTime = llSeconds;
   tm local{};
   if (_localtime64_s(&local, &tTime) != 0) return std::nullopt;
