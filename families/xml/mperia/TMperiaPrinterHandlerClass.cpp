@@ -8,7 +8,7 @@
 namespace {
 
 constexpr char REPLY_END[] = "</response>";
-// Shorter replies are the controller's acknowledgements, not the verdict on the message.
+// A reply of 30 bytes or fewer is too short to hold the verdict on a message: it is not read.
 constexpr size_t SHORTEST_VERDICT = 31;
 constexpr WORD NO_STATUS_QUERY = 2;  // bit 1 of the settings flags
 constexpr DWORD RESTART_PAUSE_MS = 100;
