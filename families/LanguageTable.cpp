@@ -22,7 +22,9 @@
 #include "framed/vjwsi/TVJ_WsiPrinterHandlerClass.h"
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
 #include "xml/dcp/TDCPPrinterHandlerClass.h"
+#include "xml/diagraph/TDiagraphOPCUAPrinterHandlerClass.h"
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
+#include "xml/mperia/TMperiaPrinterHandlerClass.h"
 #include "xml/reajet/TReaJetPrinterHandlerClass.h"
 #include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 
@@ -104,7 +106,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_CVAL, "CVAL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL},
     {BIDIR_TYPE_VJTTO, "VJTTO", PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT},
     {BIDIR_TYPE_VJCIJ, "VJCIJ", PRINTER_TYPE_CONTINUOUS_INK_JET},
-    {BIDIR_TYPE_MPERIA, "MPERIA", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_MPERIA, "MPERIA", PRINTER_TYPE_UNKNOWN, Handler<TMperiaPrinterHandlerClass>},
     {BIDIR_TYPE_GENERI, "GENERI", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_CABSQX, "CABSQX", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_OPENDATE, "OPENDATE", PRINTER_TYPE_UNKNOWN, Handler<TOpenDatePrinterHandlerClass>},
@@ -141,13 +143,13 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_REA_GK, "REA_GK", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET, Handler<TReaJetPrinterHandlerClass>},
     {BIDIR_TYPE_REA_ST, "REA_ST", PRINTER_TYPE_DROP_ON_DEMAND, Handler<TReaJetPrinterHandlerClass>},
     {BIDIR_TYPE_REA_SC, "REA_SC", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TReaJetPrinterHandlerClass>},
-    {BIDIR_TYPE_MPERIAL, "MPERIAL", PRINTER_TYPE_THERMAL_INK_JET},
-    {BIDIR_TYPE_MPERIAT, "MPERIAT", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET},
-    {BIDIR_TYPE_MPERIAV, "MPERIAV", PRINTER_TYPE_DROP_ON_DEMAND},
+    {BIDIR_TYPE_MPERIAL, "MPERIAL", PRINTER_TYPE_THERMAL_INK_JET, Handler<TMperiaPrinterHandlerClass>},
+    {BIDIR_TYPE_MPERIAT, "MPERIAT", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET, Handler<TMperiaPrinterHandlerClass>},
+    {BIDIR_TYPE_MPERIAV, "MPERIAV", PRINTER_TYPE_DROP_ON_DEMAND, Handler<TMperiaPrinterHandlerClass>},
     {BIDIR_TYPE_DCPL, "DCPL", PRINTER_TYPE_LASER_MARKER, Handler<TDCPPrinterHandlerClass>},
     {BIDIR_TYPE_DCPLCIJ, "DCPLCIJ", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET, Handler<TDCPPrinterHandlerClass>},
     {BIDIR_TYPE_SPPL, "SPPL", PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT, Handler<TSPPLPrinterHandlerClass>},
-    {BIDIR_TYPE_DHOPCUA, "DHOPCUA", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET},
+    {BIDIR_TYPE_DHOPCUA, "DHOPCUA", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET, Handler<TDiagraphOPCUAPrinterHandlerClass>},
     {BIDIR_TYPE_MIECBP, "MIECBP", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TECBPPrinterHandlerClass>},
     {BIDIR_TYPE_ANSER, "ANSER", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET, Handler<TAnserPrinterHandlerClass>},
     {BIDIR_TYPE_MI9030, "MI9030", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TECBPPrinterHandlerClass>},

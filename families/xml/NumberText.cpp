@@ -1,8 +1,10 @@
 #include "NumberText.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -44,4 +46,15 @@ int TextToInt(const std::string& strText, int nBase) {
   const long long llValue = ToInt64(strText, nBase, "stoi");
   if (llValue < INT_MIN || llValue > INT_MAX) ThrowOutOfRange("stoi");
   return static_cast<int>(llValue);
+}
+
+unsigned long ReadCounter32(const std::string& strText) {
+  size_t i = 0;
+  while (i < strText.size() && isspace(static_cast<unsigned char>(strText[i]))) ++i;
+  unsigned long long nValue = 0;
+  for (; i < strText.size() && isdigit(static_cast<unsigned char>(strText[i])); ++i) {
+    nValue = nValue * 10 + static_cast<unsigned>(strText[i] - '0');
+    if (nValue > UINT32_MAX) return UINT32_MAX;
+  }
+  return static_cast<unsigned long>(nValue);
 }

@@ -14,3 +14,7 @@ long long TextToInt64(const std::string& strText, int nBase = 10);
 
 // "invalid stoi argument" / "stoi argument out of range" (signed 32 bits).
 int TextToInt(const std::string& strText, int nBase = 10);
+
+// The unsigned number at the start of a counter's text, as a 32-bit counter: leading blanks are
+// passed over, no digit gives 0, and a number beyond 32 bits gives 4294967295.
+unsigned long ReadCounter32(const std::string& strText);

@@ -5,6 +5,7 @@
 #include "xml/koenigbauer/CKBAPortReader.h"
 #include "xml/koenigbauer/CKBAStatus.h"
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
+#include "xml/NumberText.h"
 
 #include "Exception.h"
 #include "TestHandler.h"
@@ -232,7 +233,7 @@ TEST(KoenigBauerCounters, TheLabelAndItsCounters) {
   } counters[] = {{"0012345", 12345}, {"678 labels", 678}, {" 42", 42},        {"", 0},
                   {"abc", 0},         {"-5", 0},           {"4294967295", 4294967295u},
                   {"4294967296", 4294967295u},             {"99999999999999999999999", 4294967295u}};
-  for (const auto& c : counters) EXPECT_EQ(c.dwValue, ReadKBACounter(c.strCounter)) << c.strCounter;
+  for (const auto& c : counters) EXPECT_EQ(c.dwValue, ReadCounter32(c.strCounter)) << c.strCounter;
 
   const std::pair<std::string, std::wstring> names[] = {
       {"label\\Carton.txt", L"Carton"}, {"Carton", L"Carton"}, {"Label\\Carton.TXT", L"Label\\Carton.TXT"},

@@ -21,7 +21,9 @@
 #include "framed/zebra/TZebraPrinterHandlerClass.h"
 #include "xml/reajet/TReaJetPrinterHandlerClass.h"
 #include "xml/dcp/TDCPPrinterHandlerClass.h"
+#include "xml/diagraph/TDiagraphOPCUAPrinterHandlerClass.h"
 #include "xml/koenigbauer/TKoenigBauerHandlerClass.h"
+#include "xml/mperia/TMperiaPrinterHandlerClass.h"
 #include "xml/xmlstatus/TXMLPrinterHandlerClass.h"
 
 #include "DriverDevmode.h"
@@ -78,6 +80,11 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {21, Is<TDCPPrinterHandlerClass>},
       {91, Is<TDCPPrinterHandlerClass>},
       {92, Is<TDCPPrinterHandlerClass>},
+      {55, Is<TMperiaPrinterHandlerClass>},
+      {88, Is<TMperiaPrinterHandlerClass>},
+      {89, Is<TMperiaPrinterHandlerClass>},
+      {90, Is<TMperiaPrinterHandlerClass>},
+      {94, Is<TDiagraphOPCUAPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's

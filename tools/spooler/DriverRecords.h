@@ -23,6 +23,8 @@ struct TSettings {
   std::string strLanguageTag;   // up to 7 characters, such as "ZPL"
   std::wstring strLogFolder;
   std::string strJobStatusFolder;
+  std::wstring strInstallationName;  // up to 259 characters
+  WORD wMode = 0;
   WORD wFlags = 0;  // bit 1: no status requests during the job
   WORD wCheckType = 3;
   WORD wCheckSeconds = 0;
@@ -39,6 +41,9 @@ inline std::string SettingsRecord(const TSettings& settings) {
   Put(74, settings.strJobStatusFolder.c_str(), settings.strJobStatusFolder.size());
   Put(594, settings.strLanguageTag.c_str(), std::min<size_t>(settings.strLanguageTag.size(), 7));
   Put(678, settings.strLogFolder.c_str(), settings.strLogFolder.size() * sizeof(wchar_t));
+  Put(1198, settings.strInstallationName.c_str(),
+      std::min<size_t>(settings.strInstallationName.size(), 259) * sizeof(wchar_t));
+  Put(1720, &settings.wMode, 2);
   Put(1722, &settings.wFlags, 2);
   Put(1726, &settings.wCheckType, 2);
   Put(1728, &settings.wCheckSeconds, 2);

@@ -1,9 +1,8 @@
 #include "CKBACounters.h"
 
 #include "TextFunctions.h"
+#include "xml/NumberText.h"
 
-#include <cctype>
-#include <cstdint>
 
 namespace {
 
@@ -23,17 +22,6 @@ bool TagText(const std::string& strReply, const char* pszTag, std::string& strCo
 
 }  // namespace
 
-DWORD ReadKBACounter(const std::string& strText) {
-  size_t i = 0;
-  while (i < strText.size() && isspace(static_cast<unsigned char>(strText[i]))) ++i;
-  uint64_t nValue = 0;
-  for (; i < strText.size() && isdigit(static_cast<unsigned char>(strText[i])); ++i) {
-    nValue = nValue * 10 + static_cast<unsigned>(strText[i] - '0');
-    if (nValue > UINT32_MAX) return UINT32_MAX;
-  }
-  return static_cast<DWORD>(nValue);
-}
-
 const char* CKBACounters::GetRequest() { return "<GP>\n<LABPRV></LABPRV>\n</GP>"; }
 
 DWORD CKBACounters::Parse(const std::string& strReply, TStatusResult& result) {
@@ -46,8 +34,8 @@ DWORD CKBACounters::Parse(const std::string& strReply, TStatusResult& result) {
   result.AddValue(CurrentJob, TParameterValue(strJob));
 
   if (!TagText(strReply, "GLOBCOUNTER", strContent)) return ReportMissingTag(result, strReply, "GLOBCOUNTER");
-  result.AddValue(TotalPrintCount, TParameterValue(ReadKBACounter(strContent)));
+  result.AddValue(TotalPrintCount, TParameterValue(ReadCounter32(strContent)));
   if (!TagText(strReply, "PRODCOUNTER", strContent)) return ReportMissingTag(result, strReply, "PRODCOUNTER");
-  result.AddValue(BatchPrintCount, TParameterValue(ReadKBACounter(strContent)));
+  result.AddValue(BatchPrintCount, TParameterValue(ReadCounter32(strContent)));
   return SENDER_DONE;
 }

@@ -3,10 +3,6 @@
 
 #include "CKBACommon.h"
 
-// The number at the start of a counter's text, as the printer's 32-bit counter: leading blanks are
-// passed over, no digit gives 0, and a number beyond 32 bits gives 4294967295.
-DWORD ReadKBACounter(const std::string& strText);
-
 class CKBACounters : public CKBACommon {
 public:
   const char* GetRequest() override;

@@ -1,0 +1,186 @@
+// An Mperia controller (simulated) behind the real DLL: the status block and report from the six
+// queries, the check of each message of a job, and the document the job goes on in after its
+// settings record.
+
+#include "DriverRecords.h"
+#include "MperiaPrinter.h"
+#include "PrintJobFixture.h"
+
+#include <rapidjson/document.h>
+
+namespace {
+
+using namespace DriverRecords;
+using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
+
+const char MESSAGE_1[] = "<request>\r\n  <loadMessage name='Label7'/>\r\n</request>\r\n";
+const char MESSAGE_2[] = "<request>\r\n  <loadMessage name='Label8'/>\r\n</request>\r\n";
+// Failed jobs are dropped one second after their failure.
+const wchar_t FAILED_JOB_HANDLING[] =
+    L"<PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler><PI_FailedJobTimeout>1</PI_FailedJobTimeout>";
+
+std::wstring Text(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
+  return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
+}
+
+class MperiaPrinter : public CPrintJobFixture<CMperiaPrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(55);
+  }
+
+  void SetInfo(const std::wstring& strSettings) {
+    spooler.Registry().SetString(CInMemoryRegistry::PrinterDriverDataKey(PRINTER), L"Info",
+                                 L"<PrinterData>" + strSettings + L"</PrinterData>");
+  }
+
+  // A settings record the monitor stores (byte 6 below 255).
+  static std::string Settings(WORD wMode, WORD wFlags, const std::wstring& strInstallation = L"") {
+    TSettings settings;
+    settings.bTrackingVersion = 2;
+    settings.wMode = wMode;
+    settings.wFlags = wFlags;
+    settings.strInstallationName = strInstallation;
+    return SettingsRecord(settings);
+  }
+
+  // A whole job, offered again as the spooler does until it is all taken (at most 30 offers).
+  DWORD PrintAll(const std::string& strJob) {
+    const DWORD dwJobId = QueueJob();
+    EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+    size_t nTaken = 0;
+    for (int i = 0; i < 30 && nTaken < strJob.size(); ++i)
+      nTaken += spooler.Write(hPort, strJob.substr(nTaken)).cbTaken;
+    EXPECT_EQ(strJob.size(), nTaken);
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+    return dwJobId;
+  }
+
+  std::vector<std::string> Commands() const {
+    std::vector<std::string> vecCommands;
+    for (const auto& request : printer.Requests()) vecCommands.push_back(request.strCommand);
+    return vecCommands;
+  }
+};
+
+TEST_F(MperiaPrinter, TheStatusBlockRunsTheSixQueriesForTheInstallationOfTheInfoValue) {
+  SetInfo(L"<PI_InstallationName>Line 7</PI_InstallationName>");
+  printer.SetConditions({"inkLow", "crtMissing"});
+  printer.SetInkLevels({{"0.5"}, {"0.29", "1.5"}});
+  const TPrinterStatus status = Block();
+
+  EXPECT_EQ(std::vector<std::string>(
+                {"getInstStatus", "getInkLevels", "getSelected", "getPrintCount", "getPrintCount", "version"}),
+            Commands());
+  for (const auto& request : printer.Requests()) EXPECT_EQ("Line 7", request.strInstallation) << request.strText;
+  EXPECT_FALSE(printer.Requests()[3].strMessage.has_value());
+  EXPECT_EQ("Line 7\\Carton", printer.Requests()[4].strMessage.value_or("(none)"));
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request>\n  <getInstStatus instName='Line 7'/>\n</request>\n",
+            printer.Requests()[0].strText);
+
+  EXPECT_EQ(14, status.nStatusCode);  // the missing cartridge, an error, comes first
+  EXPECT_EQ(std::vector<SHORT>({14, 1, 0}), std::vector<SHORT>(status.anNativeCodes, status.anNativeCodes + 3));
+  EXPECT_EQ(std::vector<WORD>({0, 0, 0, 0, 0, 0, 0, 29}), std::vector<WORD>(status.awLevels, status.awLevels + 8));
+  EXPECT_STREQ("Carton", status.szJobName);
+}
+
+TEST_F(MperiaPrinter, TheReportHasTheEntriesCountersAndFirmware) {
+  printer.SetConditions({"dodCleaner"});
+  CSpoolerStandIn::TDataAnswer answer =
+      spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
+  ASSERT_TRUE(answer.bResult);
+  JsonDocument report;
+  report.Parse(std::wstring(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str())).c_str());
+  ASSERT_TRUE(report.IsObject());
+  EXPECT_EQ(L"busy", Text(report, L"operationState"));
+  ASSERT_EQ(1u, report[L"deviceStatus"].Size());
+  EXPECT_EQ(L"Cleaning", Text(report[L"deviceStatus"][0], L"internalId"));
+  std::vector<std::wstring> vecParameters;
+  for (const auto& parameter : report[L"deviceParameters"].GetArray())
+    vecParameters.push_back(Text(parameter, L"internalId") + L"=" +
+                            (parameter[L"value"].IsString() ? parameter[L"value"].GetString()
+                                                            : std::to_wstring(parameter[L"value"].GetInt64())));
+  EXPECT_EQ(std::vector<std::wstring>(
+                {L"CurrentJob=Carton", L"TotalPrintCount=12345", L"BatchPrintCount=678", L"FirmwareVersion=2.4.1"}),
+            vecParameters);
+}
+
+TEST_F(MperiaPrinter, RequestsNameProductLine1WithoutAnInstallationAndEscapeWhatTheyName) {
+  printer.SetSelected("Folder\\It's <new>");
+  Block();
+  ASSERT_EQ(6u, printer.Requests().size());
+  EXPECT_EQ("ProductLine1", printer.Requests()[0].strInstallation);
+  EXPECT_EQ("ProductLine1\\It's <new>", printer.Requests()[4].strMessage.value_or("(none)"));
+  EXPECT_NE(std::string::npos, printer.Requests()[4].strText.find("msg='ProductLine1\\It&apos;s &lt;new&gt;'"));
+
+  CMperiaPrinter other;
+  SetInfo(L"<PI_InstallationName>A&amp;B 'Line'</PI_InstallationName>");
+  HANDLE hOther = spooler.OpenPort(L"IP_10.0.0.9", PRINTER, other);
+  ASSERT_NE(nullptr, hOther);
+  spooler.GetPrinterData(hOther, L"QVMGetStatus", sizeof(TPrinterStatus));
+  spooler.ClosePort(hOther);
+  ASSERT_FALSE(other.Requests().empty());  // any port is asked
+  EXPECT_EQ("A&B 'Line'", other.Requests()[0].strInstallation);
+  EXPECT_NE(std::string::npos, other.Requests()[0].strText.find("instName='A&amp;B &apos;Line&apos;'"));
+}
+
+TEST_F(MperiaPrinter, EachMessageIsCheckedByTheModeAndFlagsOfTheSettingsRecord) {
+  SetInfo(FAILED_JOB_HANDLING);
+  const struct {
+    WORD wMode, wFlags;
+    std::optional<std::string> strImport, strSelect;
+    const wchar_t* pszError;  // null: accepted
+  } cases[] = {
+      {1, 0, "1", "1", nullptr},
+      {1, 0, "1", "0", L"Error - Message cannot be selected"},
+      {1, 0, "0", "1", L"Error - Incorrect message"},
+      {0, 2, std::nullopt, "1", nullptr},  // no import test
+      {0, 2, "1", "0", L"Error - Message cannot be selected"},
+      {0, 0, "0x1", "0", nullptr},  // no selection test; the count may be hexadecimal
+      {0, 0, std::nullopt, "1", L"Error - Incorrect message"},
+      {1, 2, "0", "0", nullptr},  // no evaluation at all
+      {2, 2, "1", std::nullopt, L"Error - Message cannot be selected"},
+  };
+  for (const auto& c : cases) {
+    const std::string strCase = std::to_string(c.wMode) + "/" + std::to_string(c.wFlags) + " " +
+                                c.strImport.value_or("-") + " " + c.strSelect.value_or("-");
+    printer.SetMessageVerdict(c.strImport, c.strSelect);
+    const int nMessagesBefore = printer.Requests("message");
+    const DWORD dwJobId = PrintAll(Settings(c.wMode, c.wFlags) + MESSAGE_1 + MESSAGE_2);
+    const TModelJob job = spooler.Model().GetJob(PRINTER, dwJobId);
+    const bool bSent = std::find(job.vecCommands.begin(), job.vecCommands.end(), DWORD(JOB_CONTROL_SENT_TO_PRINTER)) !=
+                       job.vecCommands.end();
+    if (!c.pszError) {
+      EXPECT_EQ(nMessagesBefore + 2, printer.Requests("message")) << strCase;
+      EXPECT_TRUE(bSent) << strCase;
+      continue;
+    }
+    // Nothing behind the rejected message reaches the controller, and the job is not reported sent.
+    EXPECT_EQ(nMessagesBefore + 1, printer.Requests("message")) << strCase;
+    EXPECT_FALSE(bSent) << strCase;
+    EXPECT_NE(job.vecStatusTexts.end(), std::find(job.vecStatusTexts.begin(), job.vecStatusTexts.end(), c.pszError))
+        << strCase;
+  }
+}
+
+TEST_F(MperiaPrinter, ASettingsRecordAfterSomeDataReopensTheDocumentForTheRecordsInstallation) {
+  const DWORD dwJobId = PrintAll(MESSAGE_1 + Settings(1, 0, L"Line 9") + MESSAGE_2);
+  const std::vector<std::string> vecCommands = Commands();
+  ASSERT_GE(vecCommands.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>({"message", "getInstStatus", "message"}),
+            std::vector<std::string>(vecCommands.begin(), vecCommands.begin() + 3));
+  EXPECT_EQ("Line 9", printer.Requests()[1].strInstallation);
+
+  const std::vector<CSimulatedPrinter::TDocument> vecDocuments = printer.Documents();
+  ASSERT_GE(vecDocuments.size(), 2u);
+  EXPECT_EQ(L"Labels", vecDocuments[0].strName);
+  EXPECT_TRUE(vecDocuments[0].bEnded);
+  EXPECT_EQ(std::string(MESSAGE_1) + printer.Requests()[1].strText, vecDocuments[0].strData);
+  EXPECT_EQ(L"jobName", vecDocuments[1].strName);
+  EXPECT_EQ(dwJobId, vecDocuments[1].dwJobId);
+  EXPECT_EQ(0u, vecDocuments[1].strData.find(MESSAGE_2));
+  for (const auto& document : vecDocuments) EXPECT_TRUE(document.bEnded);
+}
+
+}  // namespace
