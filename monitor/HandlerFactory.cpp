@@ -3,8 +3,10 @@
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
+#include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
@@ -80,6 +82,10 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {64, Create<TMPCLPrinterHandlerClass>},
     {100, Create<TXMLPrinterHandlerClass>},
     {65, Create<TKoenigBauerHandlerClass>},
+    {10, Create<TCabPrinterHandlerClass>},
+    {11, Create<TCabPrinterHandlerClass>},
+    {57, Create<TCabPrinterHandlerClass>},
+    {43, Create<TLeonardoPrinterHandlerClass>},
 };
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
+#include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
@@ -74,6 +76,10 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {85, Is<TReaJetPrinterHandlerClass>},
       {86, Is<TReaJetPrinterHandlerClass>},
       {87, Is<TReaJetPrinterHandlerClass>},
+      {10, Is<TCabPrinterHandlerClass>},
+      {11, Is<TCabPrinterHandlerClass>},
+      {57, Is<TCabPrinterHandlerClass>},
+      {43, Is<TLeonardoPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
