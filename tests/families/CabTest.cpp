@@ -8,6 +8,7 @@
 #include "TestModeSetting.h"
 #include "direct/cab/CCabPortReader.h"
 #include "direct/cab/TCabPrinterHandlerClass.h"
+#include "direct/cab/TParseHandlerCabHook.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 
 #include <vector>
@@ -43,6 +44,21 @@ TEST(CabReader, TakesTheFirstRunOfNineStatusCharacters) {
       EXPECT_EQ(c.nStart + 9, reader.m_nFrameEnd) << c.strData;
     }
   }
+}
+
+TEST(CabJobStream, TwoPrinterCommandsAndTheHooksFirstFourMarkers) {
+  TParseHandlerCabHook parser;
+  parser.RegisterCommands();
+  for (DWORD dwId : {TParseHandlerCabHook::COMMAND_ESC_C, TParseHandlerCabHook::COMMAND_ESC_T}) {
+    const THookCommand* pCommand = parser.GetCommand(dwId);
+    ASSERT_NE(nullptr, pCommand) << dwId;
+    EXPECT_EQ(2u, pCommand->m_nPatternLength);
+    EXPECT_EQ(FLAG_CALL_AFTER | FLAG_AS_DATA, pCommand->m_nFlags);
+    EXPECT_EQ(FUNCTION_DELAY, pCommand->m_nFunction);
+  }
+  ASSERT_NE(nullptr, parser.GetCommand(3));
+  EXPECT_EQ(FUNCTION_STATUS_MARKER, parser.GetCommand(3)->m_nFunction);  // the status marker, as the hook has it
+  EXPECT_EQ(nullptr, parser.GetCommand(5));
 }
 
 TEST(CabPortTest, SerialPortsAlwaysAnswerTheOthersNotForCabApl) {
