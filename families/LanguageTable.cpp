@@ -7,8 +7,10 @@
 #include "StatusEnums.h"
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
+#include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
@@ -54,8 +56,8 @@ constexpr TLanguage g_aLanguages[] = {
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_IMJ, "IMJ", PRINTER_TYPE_UNKNOWN, Handler<TImajePrinterHandlerClass>},
     {BIDIR_TYPE_IMJ2X, "IMJ2x", PRINTER_TYPE_UNKNOWN, Handler<TImajePrinterHandlerClass>},
-    {BIDIR_TYPE_CAB, "CAB", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_CABAPL, "CABAPL", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_CAB, "CAB", PRINTER_TYPE_UNKNOWN, Handler<TCabPrinterHandlerClass>},
+    {BIDIR_TYPE_CABAPL, "CABAPL", PRINTER_TYPE_UNKNOWN, Handler<TCabPrinterHandlerClass>},
     // Status4 or Status5, detected and remembered.
     {BIDIR_TYPE_SAUTO, "SAUTO", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
@@ -93,7 +95,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_SWIFT2, "SWIFT2", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_VJCLR, "VJCLR", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET},
     {BIDIR_TYPE_DOMA, "DOMA", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_LEO, "LEO", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_LEO, "LEO", PRINTER_TYPE_UNKNOWN, Handler<TLeonardoPrinterHandlerClass>},
     {BIDIR_TYPE_HITMOD, "HITMOD", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_TSC, "TSC", PRINTER_TYPE_UNKNOWN, Handler<TTSCPrinterHandlerClass>},
     {BIDIR_TYPE_ZPLHQES, "ZPLHQES", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
@@ -108,7 +110,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_VJCIJ, "VJCIJ", PRINTER_TYPE_CONTINUOUS_INK_JET},
     {BIDIR_TYPE_MPERIA, "MPERIA", PRINTER_TYPE_UNKNOWN, Handler<TMperiaPrinterHandlerClass>},
     {BIDIR_TYPE_GENERI, "GENERI", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_CABSQX, "CABSQX", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_CABSQX, "CABSQX", PRINTER_TYPE_UNKNOWN, Handler<TCabPrinterHandlerClass>},
     {BIDIR_TYPE_OPENDATE, "OPENDATE", PRINTER_TYPE_UNKNOWN, Handler<TOpenDatePrinterHandlerClass>},
     {BIDIR_TYPE_TIFLEX, "TIFLEX", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_VJLBL, "VJLBL", PRINTER_TYPE_LABEL_APPLICATOR},

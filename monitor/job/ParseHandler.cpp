@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -241,7 +242,7 @@ bool TParseHandler::GetDriverMarkerLength(const BYTE* pData, DWORD dwAvailable, 
   return true;
 }
 
-void TParseHandler::RegisterDriverMarkers() {
+void TParseHandler::RegisterDriverMarkers(DWORD dwCount) {
   struct TMarker {
     DWORD dwType, dwFlags, dwFunction, dwFunctionParam, bStoreData;
   };
@@ -250,7 +251,7 @@ void TParseHandler::RegisterDriverMarkers() {
   static const TMarker aMarkers[] = {
       {2, 6, 2, 1, 1}, {2, 6, 2, 2, 1}, {2, 6, 3, 3, 1}, {2, 4, 0, 0, 0}, {1, 64, 0, 0, 0},
   };
-  for (DWORD i = 0; i < std::size(aMarkers); ++i) {
+  for (DWORD i = 0; i < std::min<DWORD>(dwCount, std::size(aMarkers)); ++i) {
     const TMarker& marker = aMarkers[i];
     AddCommand(i + 1, marker.dwType, marker.dwFlags, marker.dwFunction, marker.dwFunctionParam,
                DRIVER_MARKER_BYTES[i], DRIVER_MARKER_LENGTH, marker.bStoreData);

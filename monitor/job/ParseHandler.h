@@ -86,8 +86,8 @@ protected:
   // driver-record handling.
   void RegisterShortDriverMarkers();
   // The five driver markers as the hook parse handler registers them (ids 1 to 5), for a family
-  // whose own parse handler takes the hook's place.
-  void RegisterDriverMarkers();
+  // whose own parse handler takes the hook's place; or only the first dwCount of them.
+  void RegisterDriverMarkers(DWORD dwCount = 5);
 
   // The length rule of the driver markers as many families' GetCommandLength uses it: ids 1 to 4
   // need dwMinimumBytes (6 as a rule; 13 for families whose own commands need that much) and are

@@ -5,8 +5,10 @@
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
+#include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
@@ -85,6 +87,10 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {89, Is<TMperiaPrinterHandlerClass>},
       {90, Is<TMperiaPrinterHandlerClass>},
       {94, Is<TDiagraphOPCUAPrinterHandlerClass>},
+      {10, Is<TCabPrinterHandlerClass>},
+      {11, Is<TCabPrinterHandlerClass>},
+      {57, Is<TCabPrinterHandlerClass>},
+      {43, Is<TLeonardoPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's

@@ -43,6 +43,13 @@ bool IsComUsbLanPort(LPCWSTR pPortName) {
   return false;
 }
 
+bool IsComUsbLanLptPort(LPCWSTR pPortName, DWORD dwBiDirType) {
+  constexpr DWORD CAB_APL = 11;
+  if (GetPortType(pPortName) == PORT_TYPE_COM) return true;
+  if (dwBiDirType == CAB_APL) return false;
+  return IsComUsbLanPort(pPortName) || GetPortType(pPortName) == PORT_TYPE_LPT;
+}
+
 BOOL TTSCPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
   m_PrinterStatus.nStatusCode = 0;
   m_PrinterStatus.anNativeCodes[0] = 0;

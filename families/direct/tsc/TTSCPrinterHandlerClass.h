@@ -11,6 +11,10 @@
 // Whether a port can answer a status query: only ports whose name starts with "COM", "USB" or
 // "LAN" (upper case). The TSC, Intermec and Weber Bluhm printers share this test.
 bool IsComUsbLanPort(LPCWSTR pPortName);
+// The port test of the Cab and Kortho printers: a "COM" port always answers; "USB", "LAN" and
+// "LPT" ports answer too, except for the Cab APL printers (language id 11), which answer only on
+// a serial port. Callers that know no language pass 0xFFFFFFFF.
+bool IsComUsbLanLptPort(LPCWSTR pPortName, DWORD dwBiDirType);
 
 class TTSCPrinterHandlerClass : public TPortHandlerClass {
 public:

@@ -1,6 +1,7 @@
 #include "TParseHandlerVJ_Wsi.h"
 
 #include "WsiProtocol.h"
+#include "direct/leonardo/TParseHandlerLeonardo.h"
 
 namespace {
 
@@ -43,4 +44,8 @@ bool TParseHandlerVJ_Wsi::GetCommandLength(const BYTE* pData, DWORD dwAvailable,
   dwLength = dwAvailable < FRAME_LENGTH_BYTES ? FRAME_LENGTH_BYTES
                                               : static_cast<DWORD>(WSI_FRAME_EXTRA) + WsiDataLength(pData, dwAvailable);
   return true;
+}
+
+bool TParseHandlerVJ_Wsi::GetDataLength(const BYTE* pData, DWORD dwAvailable, DWORD, DWORD& dwLength) {
+  return TParseHandlerLeonardo::DataLengthBeforeEscape(pData, dwAvailable, dwLength);
 }

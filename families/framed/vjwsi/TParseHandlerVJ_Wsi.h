@@ -24,4 +24,6 @@ public:
   // Frames: 8 while fewer than 8 bytes are there, else the whole frame (12 + its data length);
   // markers: the driver-marker rule.
   bool GetCommandLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength) override;
+  // A laser file's data end before the next ESC, as in the Leonardo job stream.
+  bool GetDataLength(const BYTE* pData, DWORD dwAvailable, DWORD dwCommandId, DWORD& dwLength) override;
 };

@@ -1,0 +1,31 @@
+#pragma once
+// A simulated Leonardo laser marker: it answers each XML status request with an XML status
+// response whose PrinterInfo element can be changed while a job runs.
+
+#include "SimulatedPrinter.h"
+
+class CLeonardoPrinter : public CSimulatedPrinter {
+public:
+  // The request as the printer expects it, byte for byte.
+  static const std::string REQUEST;
+
+  // The printer's answer around the given PrinterInfo content.
+  static std::string Response(const std::string& strPrinterInfo);
+  // <Level Ink="ink">text</Level>
+  static std::string Level(const std::string& strInk, const std::string& strText);
+  // <Status StatusId="id"/>
+  static std::string Status(const std::string& strId);
+  // The four levels in the printer's order, as numbers.
+  static std::string Levels(int nBlack, int nCyan, int nYellow, int nMagenta);
+
+  void SetPrinterInfo(const std::string& strPrinterInfo);
+  int Requests() const;
+
+protected:
+  void OnReceived(const std::string& strBytes) override;
+
+private:
+  std::string m_strPrinterInfo = Levels(100, 100, 100, 100);
+  int m_nRequests = 0;
+  std::string m_strPending;  // the start of a request cut by the end of a write
+};
