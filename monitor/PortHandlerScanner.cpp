@@ -33,6 +33,8 @@ enum EWriteState : DWORD {
   WRITE_SEND_PENDING = 10,
 };
 
+// The phases in which a command's function runs: before and after its bytes are handled.
+constexpr DWORD PHASE_BEFORE = 4;
 constexpr DWORD PHASE_AFTER = 9;
 constexpr BYTE NO_JOB_TRACKING = 255;
 
@@ -75,322 +77,354 @@ void TPortHandlerClassCommon::ResetScanner() {
   m_pActiveParser = m_pParseHandler.get();
 }
 
+// One WriteToPort call: the spooler's block, the working view over it, and what the call took.
+struct TPortHandlerClassCommon::TWriteCall {
+  LPBYTE pData;
+  DWORD cbData;
+  // The block behind the bytes already classified as printer data, or the pre-buffered bytes
+  // followed by the whole block (held in vecJoined).
+  LPBYTE pView;
+  DWORD cbView;
+  std::vector<BYTE> vecJoined;
+  DWORD cbTaken = 0;
+  BOOL bResult = TRUE;
+};
+
 BOOL TPortHandlerClassCommon::WriteToPort(LPBYTE pData, DWORD cbData, LPDWORD pcbTaken) {
   if (IsLoggingEnabled()) {
     Log("<Start: WriteToPort>");
     LogValue("dwSpoolerBufferSize", cbData);
   }
-  // The working view: the block behind the bytes already classified as printer data, or the
-  // pre-buffered bytes followed by the whole block.
-  std::vector<BYTE> vecJoined;
-  LPBYTE pView = pData + std::min(m_dwPendingPrint, cbData);
-  DWORD cbView = cbData - std::min(m_dwPendingPrint, cbData);
+  const DWORD cbClassified = std::min(m_dwPendingPrint, cbData);
+  TWriteCall call{pData, cbData, pData + cbClassified, cbData - cbClassified, {}};
   if (m_nMoreDataNeeded != 0) {
     LogValue("moreDataNeeded", m_nMoreDataNeeded);
     LogValue("m_nMoreDataNeeded", m_nMoreDataNeeded);
     LogValue("dwInputBufferSize", cbData);
-    vecJoined.reserve(m_nMoreDataNeeded + cbData);
-    vecJoined.assign(m_vecPreBuffer.begin(), m_vecPreBuffer.begin() + m_nMoreDataNeeded);
-    vecJoined.insert(vecJoined.end(), pData, pData + cbData);
-    pView = vecJoined.data();
-    cbView = static_cast<DWORD>(vecJoined.size());
+    call.vecJoined.reserve(m_nMoreDataNeeded + cbData);
+    call.vecJoined.assign(m_vecPreBuffer.begin(), m_vecPreBuffer.begin() + m_nMoreDataNeeded);
+    call.vecJoined.insert(call.vecJoined.end(), pData, pData + cbData);
+    call.pView = call.vecJoined.data();
+    call.cbView = static_cast<DWORD>(call.vecJoined.size());
   }
 
   m_dwActivity = ACTIVITY_WRITING;
-  DWORD cbTaken = 0;
-  BOOL bResult = TRUE;
   ReadUnsolicitedStatus();
   if (!m_pActiveParser) m_pActiveParser = m_pParseHandler.get();
 
-  // Sends the view's first n bytes; the bytes written are the bytes taken.
-  auto Send = [&](DWORD n) {
-    DWORD cbWritten = 0;
-    bResult = SendJobData(pView, n, &cbWritten, GetSendBlockSize()) ? TRUE : FALSE;
-    cbTaken = cbWritten;
-    return bResult;
-  };
-  // Keeps the whole view in the pre-buffer: its new bytes count as taken.
-  auto KeepView = [&]() {
-    cbTaken = cbView - m_nMoreDataNeeded;
-    m_vecPreBuffer.assign(pView, pView + cbView);
-    m_nMoreDataNeeded = cbView;
-  };
-  // Bytes of a command already taken: the pre-buffered ones were taken by an earlier call.
-  auto TakeCommand = [&](DWORD d) {
-    cbTaken = d - std::min(m_nMoreDataNeeded, d);
-    m_nMoreDataNeeded = 0;
-    m_vecPreBuffer.clear();
-  };
-  // The state a found command goes to: its handler first, its fixed part, or its length.
-  auto CommandState = [&]() -> DWORD {
-    if (!m_pCommand) return WRITE_FIND_COMMAND;
-    if (m_pCommand->m_nFlags & FLAG_CALL_BEFORE) return WRITE_BEFORE_COMMAND;
-    return m_pCommand->m_nType == COMMAND_TYPE_WITH_DATA ? WRITE_FIXED_PART : WRITE_COMMAND_LENGTH;
-  };
-  // After a command's handler: a failure or a "not yet" stops this call, so the command is
-  // offered again with the spooler's next block.
-  auto AfterHandler = [&](DWORD dwReturned, DWORD dwResult) {
-    if (dwReturned == 0) bResult = FALSE;
-    if (dwResult == 0 && m_dwActivity == ACTIVITY_PRINTER_ERROR) {
-      bResult = FALSE;
-      SetLastError(ERROR_WRITE_FAULT);
-    }
-    if (dwReturned == 0 || dwResult == 0) {
-      StartFailedJobTimer(m_dwJobId);
-      return false;
-    }
-    if (m_bJobOk)
-      ResetFailedJobTimer(m_dwJobId);
-    else
-      StartFailedJobTimer(m_dwJobId);
-    return true;
-  };
-
-  for (bool bFinished = false; !bFinished;) {
+  // One step per state until a step finishes the call.
+  for (bool bGoOn = true; bGoOn;) {
     if (!m_bScanCommands) {
       m_dwWriteState = WRITE_WHOLE_COMMAND;
-      m_dwRemaining = cbView;
+      m_dwRemaining = call.cbView;
     }
     if (FailedJobTimeoutExpired(m_dwJobId)) {
       // The job is beyond saving: take everything, send nothing, let the spooler finish it.
-      cbTaken = cbData;
+      call.cbTaken = cbData;
       m_dwWriteState = WRITE_AFTER_COMMAND;
       break;
     }
     switch (m_dwWriteState) {
-      case WRITE_START_OF_JOB: {
-        m_pActiveParser = m_pParseHandler.get();
-        m_dwWriteState = WRITE_FIND_COMMAND;
-        if (UseFamilyParserFirst() || !m_pActiveParser) {
-          if (m_pParseHandler2) m_pActiveParser = m_pParseHandler2.get();
-          if (!m_pActiveParser) m_bScanCommands = 0;
-          break;
-        }
-        Log("Find Command - CHECK HOOK");
-        DWORD dwId = HOOK_COMMAND_NONE, dwSkip = 0;
-        if (m_pActiveParser->FindCommand(pView, cbView, dwId, dwSkip)) break;
-        if (dwSkip == 0) {
-          KeepView();
-          m_dwWriteState = WRITE_START_OF_JOB;
-          bFinished = true;
-        } else if (m_pParseHandler2) {
-          m_pActiveParser = m_pParseHandler2.get();
-        } else {
-          m_bScanCommands = 0;  // a job that does not start with a marker passes through whole
-        }
-        break;
-      }
-      case WRITE_FIND_COMMAND: {
-        Log("Find Command");
-        DWORD dwId = HOOK_COMMAND_NONE, dwSkip = 0;
-        const bool bFound = m_pActiveParser->FindCommand(pView, cbView, dwId, dwSkip);
-        m_dwCommandId = dwId;
-        if (bFound) {
-          LogValue("Find Command - Command found:", dwId);
-          m_pCommand = m_pActiveParser->GetCommand(dwId);
-          m_dwWriteState = WRITE_SEND_PENDING;
-        } else if (dwSkip == 0) {
-          if (m_dwPendingPrint == 0) {
-            Log("Find Command - No cmd found - Store the data into the buffer (prebuff)");
-            KeepView();
-            bFinished = true;
-          } else {
-            LogValue("Find Command - No cmd found - need more characters (we got a candidate) - cmd:", dwId);
-            m_dwWriteState = WRITE_SEND_PENDING;
-          }
-        } else {
-          LogValue("Find Command - No cmd found - Buffer data to print - len:", dwSkip);
-          m_dwRemaining = dwSkip;
-          m_dwWriteState = WRITE_PRINTER_DATA;
-        }
-        break;
-      }
-      case WRITE_PRINTER_DATA: {
-        // m_dwRemaining counts printer data from the start of the view.
-        DWORD r = m_dwRemaining, dwOvershoot = 0;
-        if (r > cbView) {
-          dwOvershoot = r - cbView;  // the run goes on in the next block
-          r = cbView;
-        } else {
-          m_dwWriteState = WRITE_FIND_COMMAND;
-        }
-        if (m_nMoreDataNeeded != 0) {
-          // The pre-buffered bytes were no command after all: they go out with the data behind them.
-          Send(r);
-          const DWORD cbWritten = cbTaken;
-          if (cbWritten < m_nMoreDataNeeded) {
-            m_vecPreBuffer.erase(m_vecPreBuffer.begin(), m_vecPreBuffer.begin() + cbWritten);
-            m_nMoreDataNeeded -= cbWritten;
-            cbTaken = 0;
-          } else {
-            TakeCommand(cbWritten);
-          }
-          m_dwPendingPrint = 0;
-        } else {
-          m_dwPendingPrint += r;
-          if (m_dwPendingPrint < cbData) {
-            // Nothing was sent: scanning goes on behind the run in this call.
-            pView += r;
-            cbView -= r;
-            m_dwRemaining = 0;
-            break;
-          }
-          // The whole block is printer data: send it in one run.
-          pView = pData;
-          Send(cbData);
-          m_dwPendingPrint = 0;
-        }
-        m_dwRemaining = dwOvershoot;
-        bFinished = true;
-        break;
-      }
-      case WRITE_BEFORE_COMMAND: {
-        if (!m_pCommand) {
-          m_dwWriteState = WRITE_FIND_COMMAND;
-          bFinished = true;
-          break;
-        }
-        DWORD dwResult = 1;
-        DWORD dwReturned =
-            HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, 4, &dwResult);
-        if (!AfterHandler(dwReturned, dwResult)) {
-          bFinished = true;
-          break;
-        }
-        m_dwWriteState = m_pCommand->m_nType == COMMAND_TYPE_WITH_DATA ? WRITE_FIXED_PART : WRITE_COMMAND_LENGTH;
-        break;
-      }
-      case WRITE_COMMAND_LENGTH: {
-        DWORD dwLength = 0;
-        if (!m_pActiveParser->GetCommandLength(pView, cbView, m_dwCommandId, dwLength)) {
-          KeepView();
-          bFinished = true;
-          break;
-        }
-        m_dwRemaining = dwLength;
-        const DWORD dwFlags = m_pCommand ? m_pCommand->m_nFlags : 0;
-        // A command marked as data goes to the printer like the data around it.
-        m_dwWriteState = (dwFlags & FLAG_AS_DATA) && !(dwFlags & FLAG_CALL_AFTER) ? WRITE_PRINTER_DATA
-                                                                                   : WRITE_WHOLE_COMMAND;
-        break;
-      }
-      case WRITE_FIXED_PART: {
-        if (m_dwRemaining == 0) m_dwRemaining = m_pCommand->m_nPatternLength;
-        const DWORD d = std::min(m_dwRemaining, cbView);
-        if (m_pCommand->m_nFlags & FLAG_SWALLOW) {
-          cbTaken = d;
-        } else if (!Send(d)) {
-          m_dwRemaining -= std::min(cbTaken, m_dwRemaining);
-          bFinished = true;
-          break;
-        }
-        if (cbTaken < m_dwRemaining) {
-          m_dwRemaining -= cbTaken;
-        } else {
-          if (m_nMoreDataNeeded != 0) TakeCommand(m_dwRemaining);
-          m_dwRemaining = 0;
-          m_dwWriteState = WRITE_COMMAND_DATA;
-        }
-        bFinished = true;
-        break;
-      }
-      case WRITE_COMMAND_DATA: {
-        DWORD d = 0;
-        const bool bComplete = m_pActiveParser->GetDataLength(pView, cbView, m_dwCommandId, d);
-        d = std::min(d, cbView);
-        bool bSent = true;
-        if (m_pCommand->m_nFlags & FLAG_SWALLOW)
-          cbTaken = d;
-        else
-          bSent = Send(d);
-        m_dwWriteState = bComplete && bSent && cbTaken >= d ? WRITE_AFTER_COMMAND : WRITE_COMMAND_DATA;
-        bFinished = true;
-        break;
-      }
-      case WRITE_WHOLE_COMMAND: {
-        const DWORD d = m_dwRemaining;
-        if (d > cbView) {
-          KeepView();
-          bFinished = true;
-          break;
-        }
-        const DWORD dwFlags = m_pCommand ? m_pCommand->m_nFlags : 0;
-        if (m_pCommand && (dwFlags & FLAG_SWALLOW)) {
-          cbTaken = d;
-        } else if (m_pCommand && (dwFlags & FLAG_HOLD_LAST_BYTE)) {
-          Send(d == 0 ? 0 : d - 1);
-          cbTaken = d;
-        } else if (!Send(d)) {
-          m_dwRemaining -= std::min(cbTaken, d);
-          bFinished = true;
-          break;
-        }
-        if (cbTaken < d) {
-          m_dwRemaining -= cbTaken;
-        } else {
-          if (m_nMoreDataNeeded != 0) {
-            TakeCommand(d);
-          } else {
-            m_vecPreBuffer.clear();
-          }
-          // The handler of a command with data reads the command from the pre-buffer.
-          if (m_pCommand && m_pCommand->m_bStoreData) m_vecPreBuffer.assign(pView, pView + d);
-          m_dwRemaining = 0;
-          m_dwWriteState = WRITE_AFTER_COMMAND;
-        }
-        bFinished = true;
-        break;
-      }
-      case WRITE_AFTER_COMMAND: {
-        if (!m_pCommand) {
-          m_dwWriteState = WRITE_FIND_COMMAND;
-          bFinished = true;
-          break;
-        }
-        if (m_pCommand->m_nFlags & FLAG_CALL_AFTER) {
-          DWORD dwResult = 1;
-          DWORD dwReturned =
-              HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, PHASE_AFTER, &dwResult);
-          if (!AfterHandler(dwReturned, dwResult)) {
-            bFinished = true;
-            break;
-          }
-        }
-        m_dwWriteState = WRITE_FIND_COMMAND;
-        break;
-      }
-      case WRITE_SEND_PENDING: {
-        if (m_dwPendingPrint != 0) {
-          pView = pData;
-          m_vecPreBuffer.clear();
-          if (!Send(m_dwPendingPrint) || cbTaken < m_dwPendingPrint) {
-            m_dwPendingPrint -= std::min(cbTaken, m_dwPendingPrint);
-            bFinished = true;
-            break;
-          }
-          bFinished = true;  // the command comes with the spooler's next offer
-        }
-        m_dwPendingPrint = 0;
-        m_dwRemaining = 0;
-        m_pCommand = m_pActiveParser->GetCommand(m_dwCommandId);
-        m_dwWriteState = CommandState();
-        break;
-      }
-      default:
-        bFinished = true;
-        break;
+      case WRITE_START_OF_JOB: bGoOn = ScanStartOfJob(call); break;
+      case WRITE_FIND_COMMAND: bGoOn = ScanFindCommand(call); break;
+      case WRITE_PRINTER_DATA: bGoOn = ScanPrinterData(call); break;
+      case WRITE_BEFORE_COMMAND: bGoOn = ScanBeforeCommand(call); break;
+      case WRITE_COMMAND_LENGTH: bGoOn = ScanCommandLength(call); break;
+      case WRITE_FIXED_PART: bGoOn = ScanFixedPart(call); break;
+      case WRITE_COMMAND_DATA: bGoOn = ScanCommandData(call); break;
+      case WRITE_WHOLE_COMMAND: bGoOn = ScanWholeCommand(call); break;
+      case WRITE_AFTER_COMMAND: bGoOn = ScanAfterCommand(call); break;
+      case WRITE_SEND_PENDING: bGoOn = ScanSendPending(call); break;
+      default: bGoOn = false; break;
     }
   }
 
-  *pcbTaken = std::min(cbTaken, cbData);
-  LogValue("WriteToPort2 result", bResult);
+  *pcbTaken = std::min(call.cbTaken, cbData);
+  LogValue("WriteToPort2 result", call.bResult);
   LogValue("Bytes taken from spooler", *pcbTaken);
   LogEnd();
   if (m_bSendStopped) {
     m_bSendStopped = 0;
     return TRUE;
   }
-  return bResult;
+  return call.bResult;
+}
+
+// --- The steps: each answers whether the call goes on with the next state ---
+
+bool TPortHandlerClassCommon::ScanStartOfJob(TWriteCall& call) {
+  m_pActiveParser = m_pParseHandler.get();
+  m_dwWriteState = WRITE_FIND_COMMAND;
+  if (UseFamilyParserFirst() || !m_pActiveParser) {
+    if (m_pParseHandler2) m_pActiveParser = m_pParseHandler2.get();
+    if (!m_pActiveParser) m_bScanCommands = 0;
+    return true;
+  }
+  Log("Find Command - CHECK HOOK");
+  DWORD dwId = HOOK_COMMAND_NONE, dwSkip = 0;
+  if (m_pActiveParser->FindCommand(call.pView, call.cbView, dwId, dwSkip)) return true;
+  if (dwSkip == 0) {
+    KeepView(call);
+    m_dwWriteState = WRITE_START_OF_JOB;
+    return false;
+  }
+  if (m_pParseHandler2)
+    m_pActiveParser = m_pParseHandler2.get();
+  else
+    m_bScanCommands = 0;  // a job that does not start with a marker passes through whole
+  return true;
+}
+
+bool TPortHandlerClassCommon::ScanFindCommand(TWriteCall& call) {
+  Log("Find Command");
+  DWORD dwId = HOOK_COMMAND_NONE, dwSkip = 0;
+  bool bFound = false;
+  if (m_nMoreDataNeeded != 0) {
+    // Pre-buffered bytes that turn out to be printer data go out with the data behind them at once.
+    bFound = m_pActiveParser->FindCommand(call.pView, call.cbView, dwId, dwSkip);
+    if (!bFound && dwSkip != 0) {
+      LogValue("Find Command - No cmd found - Buffer data to print - len:", dwSkip);
+      m_dwRemaining = dwSkip;
+      m_dwWriteState = WRITE_PRINTER_DATA;
+      return true;
+    }
+  } else {
+    // All the printer data up to the next command in one search: it waits in the spooler's block.
+    bFound = m_pActiveParser->FindNextCommand(call.pView, call.cbView, dwId, dwSkip);
+    if (dwSkip != 0) {
+      LogValue("Find Command - No cmd found - Buffer data to print - len:", dwSkip);
+      const bool bGoOn = PendPrinterData(call, dwSkip);
+      m_dwRemaining = 0;
+      if (!bGoOn) return false;
+    }
+  }
+  m_dwCommandId = dwId;
+  if (bFound) {
+    LogValue("Find Command - Command found:", dwId);
+    m_pCommand = m_pActiveParser->GetCommand(dwId);
+    m_dwWriteState = WRITE_SEND_PENDING;
+    return true;
+  }
+  if (m_dwPendingPrint == 0) {
+    Log("Find Command - No cmd found - Store the data into the buffer (prebuff)");
+    KeepView(call);
+    return false;
+  }
+  LogValue("Find Command - No cmd found - need more characters (we got a candidate) - cmd:", dwId);
+  m_dwWriteState = WRITE_SEND_PENDING;
+  return true;
+}
+
+bool TPortHandlerClassCommon::ScanPrinterData(TWriteCall& call) {
+  // m_dwRemaining counts printer data from the start of the view.
+  DWORD r = m_dwRemaining, dwOvershoot = 0;
+  if (r > call.cbView) {
+    dwOvershoot = r - call.cbView;  // the run goes on in the next block
+    r = call.cbView;
+  } else {
+    m_dwWriteState = WRITE_FIND_COMMAND;
+  }
+  if (m_nMoreDataNeeded != 0) {
+    // The pre-buffered bytes were no command after all: they go out with the data behind them.
+    SendView(call, r);
+    const DWORD cbWritten = call.cbTaken;
+    if (cbWritten < m_nMoreDataNeeded) {
+      m_vecPreBuffer.erase(m_vecPreBuffer.begin(), m_vecPreBuffer.begin() + cbWritten);
+      m_nMoreDataNeeded -= cbWritten;
+      call.cbTaken = 0;
+    } else {
+      TakeCommand(call, cbWritten);
+    }
+    m_dwPendingPrint = 0;
+  } else if (PendPrinterData(call, r)) {
+    return true;
+  }
+  m_dwRemaining = dwOvershoot;
+  return false;
+}
+
+bool TPortHandlerClassCommon::ScanBeforeCommand(TWriteCall& call) {
+  if (!m_pCommand) {
+    m_dwWriteState = WRITE_FIND_COMMAND;
+    return false;
+  }
+  DWORD dwResult = 1;
+  DWORD dwReturned = HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, PHASE_BEFORE,
+                                           &dwResult);
+  if (!CommandHandlerSucceeded(call, dwReturned, dwResult)) return false;
+  m_dwWriteState = m_pCommand->m_nType == COMMAND_TYPE_WITH_DATA ? WRITE_FIXED_PART : WRITE_COMMAND_LENGTH;
+  return true;
+}
+
+bool TPortHandlerClassCommon::ScanCommandLength(TWriteCall& call) {
+  DWORD dwLength = 0;
+  if (!m_pActiveParser->GetCommandLength(call.pView, call.cbView, m_dwCommandId, dwLength)) {
+    KeepView(call);
+    return false;
+  }
+  // A command takes at least its pattern: a shorter length would find the same command again.
+  if (m_pCommand) dwLength = std::max(dwLength, m_pCommand->m_nPatternLength);
+  m_dwRemaining = dwLength;
+  const DWORD dwFlags = m_pCommand ? m_pCommand->m_nFlags : 0;
+  // A command marked as data goes to the printer like the data around it.
+  m_dwWriteState =
+      (dwFlags & FLAG_AS_DATA) && !(dwFlags & FLAG_CALL_AFTER) ? WRITE_PRINTER_DATA : WRITE_WHOLE_COMMAND;
+  return true;
+}
+
+bool TPortHandlerClassCommon::ScanFixedPart(TWriteCall& call) {
+  if (m_dwRemaining == 0) m_dwRemaining = m_pCommand->m_nPatternLength;
+  const DWORD d = std::min(m_dwRemaining, call.cbView);
+  if (m_pCommand->m_nFlags & FLAG_SWALLOW) {
+    call.cbTaken = d;
+  } else if (!SendView(call, d)) {
+    m_dwRemaining -= std::min(call.cbTaken, m_dwRemaining);
+    return false;
+  }
+  if (call.cbTaken < m_dwRemaining) {
+    m_dwRemaining -= call.cbTaken;
+  } else {
+    if (m_nMoreDataNeeded != 0) TakeCommand(call, m_dwRemaining);
+    m_dwRemaining = 0;
+    m_dwWriteState = WRITE_COMMAND_DATA;
+  }
+  return false;
+}
+
+bool TPortHandlerClassCommon::ScanCommandData(TWriteCall& call) {
+  DWORD d = 0;
+  const bool bComplete = m_pActiveParser->GetDataLength(call.pView, call.cbView, m_dwCommandId, d);
+  d = std::min(d, call.cbView);
+  bool bSent = true;
+  if (m_pCommand->m_nFlags & FLAG_SWALLOW)
+    call.cbTaken = d;
+  else
+    bSent = SendView(call, d);
+  m_dwWriteState = bComplete && bSent && call.cbTaken >= d ? WRITE_AFTER_COMMAND : WRITE_COMMAND_DATA;
+  return false;
+}
+
+bool TPortHandlerClassCommon::ScanWholeCommand(TWriteCall& call) {
+  const DWORD d = m_dwRemaining;
+  if (d > call.cbView) {
+    KeepView(call);
+    return false;
+  }
+  const DWORD dwFlags = m_pCommand ? m_pCommand->m_nFlags : 0;
+  if (m_pCommand && (dwFlags & FLAG_SWALLOW)) {
+    call.cbTaken = d;
+  } else if (m_pCommand && (dwFlags & FLAG_HOLD_LAST_BYTE)) {
+    SendView(call, d == 0 ? 0 : d - 1);
+    call.cbTaken = d;
+  } else if (!SendView(call, d)) {
+    m_dwRemaining -= std::min(call.cbTaken, d);
+    return false;
+  }
+  if (call.cbTaken < d) {
+    m_dwRemaining -= call.cbTaken;
+    return false;
+  }
+  if (m_nMoreDataNeeded != 0)
+    TakeCommand(call, d);
+  else
+    m_vecPreBuffer.clear();
+  // The handler of a command with data reads the command from the pre-buffer.
+  if (m_pCommand && m_pCommand->m_bStoreData) m_vecPreBuffer.assign(call.pView, call.pView + d);
+  m_dwRemaining = 0;
+  m_dwWriteState = WRITE_AFTER_COMMAND;
+  return false;
+}
+
+bool TPortHandlerClassCommon::ScanAfterCommand(TWriteCall& call) {
+  if (!m_pCommand) {
+    m_dwWriteState = WRITE_FIND_COMMAND;
+    return false;
+  }
+  if (m_pCommand->m_nFlags & FLAG_CALL_AFTER) {
+    DWORD dwResult = 1;
+    DWORD dwReturned =
+        HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, PHASE_AFTER, &dwResult);
+    if (!CommandHandlerSucceeded(call, dwReturned, dwResult)) return false;
+  }
+  m_dwWriteState = WRITE_FIND_COMMAND;
+  return true;
+}
+
+bool TPortHandlerClassCommon::ScanSendPending(TWriteCall& call) {
+  bool bGoOn = true;
+  if (m_dwPendingPrint != 0) {
+    call.pView = call.pData;
+    m_vecPreBuffer.clear();
+    if (!SendView(call, m_dwPendingPrint) || call.cbTaken < m_dwPendingPrint) {
+      m_dwPendingPrint -= std::min(call.cbTaken, m_dwPendingPrint);
+      return false;
+    }
+    bGoOn = false;  // the command comes with the spooler's next offer
+  }
+  m_dwPendingPrint = 0;
+  m_dwRemaining = 0;
+  m_pCommand = m_pActiveParser->GetCommand(m_dwCommandId);
+  if (!m_pCommand)
+    m_dwWriteState = WRITE_FIND_COMMAND;
+  else if (m_pCommand->m_nFlags & FLAG_CALL_BEFORE)
+    m_dwWriteState = WRITE_BEFORE_COMMAND;
+  else
+    m_dwWriteState = m_pCommand->m_nType == COMMAND_TYPE_WITH_DATA ? WRITE_FIXED_PART : WRITE_COMMAND_LENGTH;
+  return bGoOn;
+}
+
+// --- What the steps share ---
+
+bool TPortHandlerClassCommon::SendView(TWriteCall& call, DWORD n) {
+  DWORD cbWritten = 0;
+  call.bResult = SendJobData(call.pView, n, &cbWritten, GetSendBlockSize()) ? TRUE : FALSE;
+  call.cbTaken = cbWritten;
+  return call.bResult;
+}
+
+void TPortHandlerClassCommon::KeepView(TWriteCall& call) {
+  call.cbTaken = call.cbView - m_nMoreDataNeeded;
+  m_vecPreBuffer.assign(call.pView, call.pView + call.cbView);
+  m_nMoreDataNeeded = call.cbView;
+}
+
+void TPortHandlerClassCommon::TakeCommand(TWriteCall& call, DWORD d) {
+  call.cbTaken = d - std::min(m_nMoreDataNeeded, d);
+  m_nMoreDataNeeded = 0;
+  m_vecPreBuffer.clear();
+}
+
+bool TPortHandlerClassCommon::PendPrinterData(TWriteCall& call, DWORD r) {
+  m_dwPendingPrint += r;
+  if (m_dwPendingPrint < call.cbData) {
+    // Nothing is sent yet: scanning goes on behind the run.
+    call.pView += r;
+    call.cbView -= r;
+    m_dwRemaining = 0;
+    return true;
+  }
+  // The whole block is printer data: it goes out in one run.
+  call.pView = call.pData;
+  SendView(call, call.cbData);
+  m_dwPendingPrint = 0;
+  return false;
+}
+
+bool TPortHandlerClassCommon::CommandHandlerSucceeded(TWriteCall& call, DWORD dwReturned, DWORD dwResult) {
+  if (dwReturned == 0) call.bResult = FALSE;
+  if (dwResult == 0 && m_dwActivity == ACTIVITY_PRINTER_ERROR) {
+    call.bResult = FALSE;
+    SetLastError(ERROR_WRITE_FAULT);
+  }
+  if (dwReturned == 0 || dwResult == 0) {
+    StartFailedJobTimer(m_dwJobId);
+    return false;
+  }
+  if (m_bJobOk)
+    ResetFailedJobTimer(m_dwJobId);
+  else
+    StartFailedJobTimer(m_dwJobId);
+  return true;
 }
 
 DWORD TPortHandlerClassCommon::HandleEmbeddedCommand(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase,

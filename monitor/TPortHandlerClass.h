@@ -275,6 +275,25 @@ protected:
   std::vector<BYTE> m_vecPreBuffer;  // unclassified bytes (m_nMoreDataNeeded), or the last stored command
   DWORD m_nMoreDataNeeded = 0;
   void ResetScanner();
+  // Its steps (PortHandlerScanner.cpp), one for each state; each answers whether the call goes on.
+  struct TWriteCall;
+  bool ScanStartOfJob(TWriteCall& call);
+  bool ScanFindCommand(TWriteCall& call);
+  bool ScanPrinterData(TWriteCall& call);
+  bool ScanBeforeCommand(TWriteCall& call);
+  bool ScanCommandLength(TWriteCall& call);
+  bool ScanFixedPart(TWriteCall& call);
+  bool ScanCommandData(TWriteCall& call);
+  bool ScanWholeCommand(TWriteCall& call);
+  bool ScanAfterCommand(TWriteCall& call);
+  bool ScanSendPending(TWriteCall& call);
+  bool SendView(TWriteCall& call, DWORD n);  // the view's first n bytes; the bytes written are taken
+  void KeepView(TWriteCall& call);  // the whole view to the pre-buffer; its new bytes count as taken
+  void TakeCommand(TWriteCall& call, DWORD d);  // the command's bytes not taken by an earlier call
+  bool PendPrinterData(TWriteCall& call, DWORD r);  // printer data at the view's start, sent later
+  // After a command's function: a failure or a "not yet" stops the call, so it runs again with the
+  // spooler's next offer.
+  bool CommandHandlerSucceeded(TWriteCall& call, DWORD dwReturned, DWORD dwResult);
 
   // Sending.
   DWORD m_dwMaxPacketSize = 0;  // 0: no limit
