@@ -474,16 +474,7 @@ BOOL TPortHandlerClassCommon::EndDocument() {
       StoreJobStatus(JOB_FAILED);
     }
     // What the scanner still holds goes out now.
-    DWORD cbWritten = 0;
-    if ((m_dwWriteState == 2 || m_dwWriteState == 3) && m_nMoreDataNeeded != 0) {
-      SendJobData(m_vecPreBuffer.data(), m_nMoreDataNeeded, &cbWritten, GetSendBlockSize());
-      m_nMoreDataNeeded = 0;
-    }
-    if ((m_dwWriteState == 2 || m_dwWriteState == 3) && !m_vecSendCarry.empty()) {
-      std::vector<BYTE> vecCarry = std::move(m_vecSendCarry);
-      m_vecSendCarry.clear();
-      SendJobData(vecCarry.data(), static_cast<DWORD>(vecCarry.size()), &cbWritten, 0);
-    }
+    SendHeldJobData();
     if (m_dwWriteState == 9 && m_pCommand && (m_pCommand->m_nFlags & 2)) {
       DWORD dwResult = 1;
       HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, 9, &dwResult);

@@ -427,6 +427,26 @@ bool TPortHandlerClassCommon::CommandHandlerSucceeded(TWriteCall& call, DWORD dw
   return true;
 }
 
+void TPortHandlerClassCommon::SendHeldJobData() {
+  // A job the failed-job time-out gave up sends nothing more; it stopped after a command.
+  if (m_dwWriteState == WRITE_AFTER_COMMAND) return;
+  // Held bytes are printer data once the job has ended: the start of what might have been a command,
+  // or a command whose length runs past the job's end. Only a command the printer never gets stays
+  // unsent.
+  const bool bHeldCommand = m_dwWriteState == WRITE_BEFORE_COMMAND || m_dwWriteState == WRITE_COMMAND_LENGTH ||
+                            m_dwWriteState == WRITE_WHOLE_COMMAND;
+  const bool bDropped = bHeldCommand && m_pCommand && (m_pCommand->m_nFlags & FLAG_SWALLOW);
+  DWORD cbWritten = 0;
+  if (m_nMoreDataNeeded != 0 && !bDropped)
+    SendJobData(m_vecPreBuffer.data(), m_nMoreDataNeeded, &cbWritten, GetSendBlockSize());
+  m_nMoreDataNeeded = 0;
+  if (!m_vecSendCarry.empty()) {
+    std::vector<BYTE> vecCarry = std::move(m_vecSendCarry);
+    m_vecSendCarry.clear();
+    SendJobData(vecCarry.data(), static_cast<DWORD>(vecCarry.size()), &cbWritten, 0);
+  }
+}
+
 DWORD TPortHandlerClassCommon::HandleEmbeddedCommand(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase,
                                                      DWORD* pdwResult) {
   *pdwResult = 1;

@@ -275,6 +275,7 @@ protected:
   std::vector<BYTE> m_vecPreBuffer;  // unclassified bytes (m_nMoreDataNeeded), or the last stored command
   DWORD m_nMoreDataNeeded = 0;
   void ResetScanner();
+  void SendHeldJobData();  // at the job's end: the bytes the scanner still holds
   // Its steps (PortHandlerScanner.cpp), one for each state; each answers whether the call goes on.
   struct TWriteCall;
   bool ScanStartOfJob(TWriteCall& call);

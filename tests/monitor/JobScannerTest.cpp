@@ -25,6 +25,7 @@ enum ELengthRule : DWORD {
   LENGTH_FIXED,        // the pattern and a few bytes more
   LENGTH_FROM_BYTE,    // the byte behind the pattern counts the data behind it
   LENGTH_ALL,          // everything available (the base rule)
+  LENGTH_ZERO,         // 0, as a faulty parse handler might answer (never in random languages)
 };
 
 struct TCommand {
@@ -53,6 +54,7 @@ public:
         dwLength = cbPattern + 1 + pData[cbPattern] * 3 % 300;
         return true;
       case LENGTH_ALL: break;
+      case LENGTH_ZERO: dwLength = 0; return true;
     }
     dwLength = dwAvailable;
     return true;
@@ -623,6 +625,60 @@ TEST(JobScanner, GivesTheSameBytesCommandsAndAnswersAsTheScannerItReplaced) {
   // The jobs found commands and reached the port.
   EXPECT_GT(nEvents, 1000u);
   EXPECT_GT(cbWritten, 1000000u);
+}
+
+// A job of plain data and one command, in pieces of 3 bytes, through the new scanner.
+TRun RunCommandJob(const TCommand& command, const std::string& strJob) {
+  // The job starts without a marker of the first parse handler: the family's takes over.
+  TTestHandler<TScannerHandler> test(0);
+  test.pHandler->Use(std::make_unique<TRandomParser>(std::vector<TCommand>{}),
+                     std::make_unique<TRandomParser>(std::vector<TCommand>{command}), false, 0);
+  DOC_INFO_1W info{const_cast<LPWSTR>(L"Labels"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  EXPECT_TRUE(test.pHandler->StartDocument(const_cast<LPWSTR>(L"Label Printer"), 7, 1, reinterpret_cast<LPBYTE>(&info)));
+  TRun run;
+  std::string strData = strJob;
+  size_t nAt = 0;
+  for (int nCalls = 0; nAt < strData.size() && nCalls < 100; ++nCalls) {
+    DWORD cbTaken = 0;
+    const DWORD cbOffer = static_cast<DWORD>(std::min<size_t>(3, strData.size() - nAt));
+    test.pHandler->WriteToPort(reinterpret_cast<LPBYTE>(&strData[nAt]), cbOffer, &cbTaken);
+    nAt += std::min(cbTaken, cbOffer);
+  }
+  run.strAnswers = std::to_string(nAt);
+  test.pHandler->EndDocument();
+  run.strWritten = test.pSystem->m_strWritten;
+  run.strEvents = test.pHandler->m_strEvents;
+  return run;
+}
+
+TEST(JobScanner, BytesHeldForACommandThatTheJobEndsInsideArePrinterDataAtItsEnd) {
+  const std::string strCut = "ab\x1bQ" "P" "cd";  // "P" announces 243 bytes
+  struct TCase {
+    const char* pszName;
+    DWORD dwFlags;
+    ELengthRule eRule;
+    std::string strJob, strExpected;
+  } aCases[] = {
+      {"length runs past the end", FLAG_CALL_AFTER, LENGTH_FROM_BYTE, strCut, strCut},
+      {"length not known yet", 0, LENGTH_FROM_BYTE, "ab\x1bQ", "ab\x1bQ"},
+      {"a command the printer never gets", FLAG_SWALLOW, LENGTH_FROM_BYTE, strCut, "ab"},
+      {"a complete command", FLAG_CALL_AFTER, LENGTH_FROM_BYTE, "ab\x1bQ\x01" "abcd", "ab\x1bQ\x01" "abcd"},
+  };
+  for (const TCase& c : aCases) {
+    const TRun run = RunCommandJob({30, "\x1bQ", 2, c.dwFlags, 0, c.eRule}, c.strJob);
+    EXPECT_EQ(std::to_string(c.strJob.size()), run.strAnswers) << c.pszName;
+    EXPECT_EQ(c.strExpected, run.strWritten) << c.pszName;
+    // The function of a command cut off never runs.
+    EXPECT_EQ(c.strJob == c.strExpected && c.strJob != strCut && c.dwFlags != 0, !run.strEvents.empty()) << c.pszName;
+  }
+}
+
+TEST(JobScanner, ACommandLengthOfZeroStillTakesThePattern) {
+  for (DWORD dwFlags : {DWORD(0), FLAG_CALL_AFTER}) {
+    const TRun run = RunCommandJob({30, "\x1bQ", 2, dwFlags, 0, LENGTH_ZERO}, "ab\x1bQcd\x1bQ");
+    EXPECT_EQ("8", run.strAnswers) << dwFlags;
+    EXPECT_EQ("ab\x1bQcd\x1bQ", run.strWritten) << dwFlags;
+  }
 }
 
 }  // namespace
