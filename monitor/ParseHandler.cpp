@@ -62,20 +62,22 @@ __attribute__((target("avx2"))) uint64_t WindowMaskAvx2(const BYTE* pWindow, con
 }
 
 // The SSE2 forms.
+template <size_t N>
 inline __m128i HitsSse2(__m128i block, const __m128i* aFirst, size_t nFirst) {
   __m128i hits = _mm_setzero_si128();
-  for (size_t k = 0; k < nFirst; ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, aFirst[k]));
+  for (size_t k = 0; k < (N ? N : nFirst); ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, aFirst[k]));
   return hits;
 }
 
+template <size_t N>
 DWORD SkipRunsSse2(const BYTE* pData, DWORD i, DWORD dwLength, const std::vector<BYTE>& vecFirst) {
   __m128i aFirst[MAX_VECTOR_FIRST_BYTES];
   const size_t nFirst = vecFirst.size();
   for (size_t k = 0; k < nFirst; ++k) aFirst[k] = _mm_set1_epi8(static_cast<char>(vecFirst[k]));
   for (; dwLength - i >= RUN_SIZE; i += RUN_SIZE) {
     const auto* p = reinterpret_cast<const __m128i*>(pData + i);
-    __m128i any = HitsSse2(_mm_loadu_si128(p), aFirst, nFirst);
-    for (int k = 1; k < 16; ++k) any = _mm_or_si128(any, HitsSse2(_mm_loadu_si128(p + k), aFirst, nFirst));
+    __m128i any = HitsSse2<N>(_mm_loadu_si128(p), aFirst, nFirst);
+    for (int k = 1; k < 16; ++k) any = _mm_or_si128(any, HitsSse2<N>(_mm_loadu_si128(p + k), aFirst, nFirst));
     if (_mm_movemask_epi8(any) != 0) break;
   }
   return i;
@@ -88,7 +90,7 @@ uint64_t WindowMaskSse2(const BYTE* pWindow, const std::vector<BYTE>& vecFirst) 
   uint64_t nMask = 0;
   for (int k = 0; k < 4; ++k) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pWindow) + k);
-    nMask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(HitsSse2(block, aFirst, nFirst)))) << (16 * k);
+    nMask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(HitsSse2<0>(block, aFirst, nFirst)))) << (16 * k);
   }
   return nMask;
 }
@@ -96,9 +98,10 @@ uint64_t WindowMaskSse2(const BYTE* pWindow, const std::vector<BYTE>& vecFirst) 
 // From i on, past the runs that hold no first byte (i itself while fewer than a run are left).
 DWORD SkipRuns(const BYTE* pData, DWORD i, DWORD dwLength, const std::vector<BYTE>& vecFirst) {
   if (vecFirst.empty() || vecFirst.size() > MAX_VECTOR_FIRST_BYTES) return i;
-  if (!g_bHasAvx2) return SkipRunsSse2(pData, i, dwLength, vecFirst);
-  return vecFirst.size() == 1 ? SkipRunsAvx2<1>(pData, i, dwLength, vecFirst)
-                              : SkipRunsAvx2<0>(pData, i, dwLength, vecFirst);
+  const bool bOne = vecFirst.size() == 1;
+  if (!g_bHasAvx2)
+    return bOne ? SkipRunsSse2<1>(pData, i, dwLength, vecFirst) : SkipRunsSse2<0>(pData, i, dwLength, vecFirst);
+  return bOne ? SkipRunsAvx2<1>(pData, i, dwLength, vecFirst) : SkipRunsAvx2<0>(pData, i, dwLength, vecFirst);
 }
 
 // Bit k: byte k of the window (at most 64 bytes) is a first byte.
