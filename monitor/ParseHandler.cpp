@@ -177,7 +177,7 @@ bool TParseHandler::IsCandidate(const BYTE* pData, DWORD dwLength, DWORD dwPosit
   return dwPosition < dwLength && m_abFirstByte[pData[dwPosition]];
 }
 
-DWORD TParseHandler::FindNextCandidate(const BYTE* pData, DWORD dwStart, DWORD dwLength) {
+DWORD TParseHandler::FindNextCandidate(const BYTE* pData, DWORD dwStart, DWORD dwLength) const {
   for (DWORD i = dwStart; i < dwLength;) {
     i = SkipRuns(pData, i, dwLength, m_vecFirstBytes);
     const DWORD cbWindow = std::min(WINDOW_SIZE, dwLength - i);

@@ -112,7 +112,7 @@ private:
   };
 
   // Position of the first byte at or after dwStart that starts a pattern, or dwLength.
-  DWORD FindNextCandidate(const BYTE* pData, DWORD dwStart, DWORD dwLength);
+  DWORD FindNextCandidate(const BYTE* pData, DWORD dwStart, DWORD dwLength) const;
   // The data at a candidate byte (dwLength > 0), decided by the pattern tree.
   EMatch MatchAt(const BYTE* pData, DWORD dwLength, DWORD& dwCommandId);
   // The child of a node for the byte, or 0 (the root is no one's child).

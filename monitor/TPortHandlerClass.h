@@ -276,7 +276,8 @@ protected:
   DWORD m_nMoreDataNeeded = 0;
   void ResetScanner();
   void SendHeldJobData();  // at the job's end: the bytes the scanner still holds
-  // Its steps (PortHandlerScanner.cpp), one for each state; each answers whether the call goes on.
+  // The scanner's steps (PortHandlerScanner.cpp), one for each state; each answers whether the call
+  // goes on.
   struct TWriteCall;
   bool ScanStartOfJob(TWriteCall& call);
   bool ScanFindCommand(TWriteCall& call);
