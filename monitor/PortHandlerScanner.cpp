@@ -177,11 +177,11 @@ bool TPortHandlerClassCommon::ScanStartOfJob(TWriteCall& call) {
 
 bool TPortHandlerClassCommon::ScanFindCommand(TWriteCall& call) {
   Log("Find Command");
-  DWORD dwId = HOOK_COMMAND_NONE, dwSkip = 0;
+  DWORD dwSkip = 0;
   bool bFound = false;
   if (m_nMoreDataNeeded != 0) {
     // Pre-buffered bytes that turn out to be printer data go out with the data behind them at once.
-    bFound = m_pActiveParser->FindCommand(call.pView, call.cbView, dwId, dwSkip);
+    bFound = m_pActiveParser->FindCommand(call.pView, call.cbView, m_dwCommandId, dwSkip);
     if (!bFound && dwSkip != 0) {
       LogValue("Find Command - No cmd found - Buffer data to print - len:", dwSkip);
       m_dwRemaining = dwSkip;
@@ -190,7 +190,7 @@ bool TPortHandlerClassCommon::ScanFindCommand(TWriteCall& call) {
     }
   } else {
     // All the printer data up to the next command in one search: it waits in the spooler's block.
-    bFound = m_pActiveParser->FindNextCommand(call.pView, call.cbView, dwId, dwSkip);
+    bFound = m_pActiveParser->FindNextCommand(call.pView, call.cbView, m_dwCommandId, dwSkip);
     if (dwSkip != 0) {
       LogValue("Find Command - No cmd found - Buffer data to print - len:", dwSkip);
       const bool bGoOn = PendPrinterData(call, dwSkip);
@@ -198,10 +198,9 @@ bool TPortHandlerClassCommon::ScanFindCommand(TWriteCall& call) {
       if (!bGoOn) return false;
     }
   }
-  m_dwCommandId = dwId;
   if (bFound) {
-    LogValue("Find Command - Command found:", dwId);
-    m_pCommand = m_pActiveParser->GetCommand(dwId);
+    LogValue("Find Command - Command found:", m_dwCommandId);
+    m_pCommand = m_pActiveParser->GetCommand(m_dwCommandId);
     m_dwWriteState = WRITE_SEND_PENDING;
     return true;
   }
@@ -210,7 +209,7 @@ bool TPortHandlerClassCommon::ScanFindCommand(TWriteCall& call) {
     KeepView(call);
     return false;
   }
-  LogValue("Find Command - No cmd found - need more characters (we got a candidate) - cmd:", dwId);
+  LogValue("Find Command - No cmd found - need more characters (we got a candidate) - cmd:", m_dwCommandId);
   m_dwWriteState = WRITE_SEND_PENDING;
   return true;
 }

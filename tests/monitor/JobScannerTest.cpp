@@ -151,6 +151,14 @@ public:
     return m_nCalls % 11 == 5 ? 0 : 1;
   }
 
+  // What the scanner keeps between calls.
+  std::string ScannerState() const {
+    return "state " + std::to_string(m_dwWriteState) + " scan " + std::to_string(m_bScanCommands) + " id " +
+           std::to_string(m_dwCommandId) + " remaining " + std::to_string(m_dwRemaining) + " pending " +
+           std::to_string(m_dwPendingPrint) + " held " + std::to_string(m_nMoreDataNeeded) + " buffer " +
+           std::string(m_vecPreBuffer.begin(), m_vecPreBuffer.end()) + (m_pCommand ? " command" : "");
+  }
+
   std::string m_strEvents;
 
 private:
@@ -564,7 +572,7 @@ std::string RandomJob(std::mt19937& random, const TLanguage& language) {
 }
 
 struct TRun {
-  std::string strAnswers;  // each offer, the bytes taken and the result
+  std::string strAnswers;  // each offer, the bytes taken, the result and the scanner's state
   std::string strWritten;  // what the port was given
   std::string strEvents;   // the functions called, with the bytes written before each
 };
@@ -595,7 +603,8 @@ TRun RunJob(const TLanguage& language, std::string strJob, unsigned nSeed) {
     while (cbPiece != 0 && nStalls < 40) {
       DWORD cbTaken = 0;
       const BOOL bResult = test.pHandler->WriteToPort(reinterpret_cast<LPBYTE>(&strJob[nAt]), cbPiece, &cbTaken);
-      run.strAnswers += std::to_string(cbPiece) + ":" + std::to_string(cbTaken) + (bResult ? " " : "! ");
+      run.strAnswers += std::to_string(cbPiece) + ":" + std::to_string(cbTaken) + (bResult ? " " : "! ") +
+                        test.pHandler->ScannerState() + "\n";
       cbTaken = std::min(cbTaken, cbPiece);
       nAt += cbTaken;
       cbPiece -= cbTaken;
