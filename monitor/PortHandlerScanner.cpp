@@ -261,8 +261,8 @@ bool TPortHandlerClassCommon::ScanCommandLength(TWriteCall& call) {
     KeepView(call);
     return false;
   }
-  // A command takes at least its pattern: a shorter length would find the same command again.
-  if (m_pCommand) dwLength = std::max(dwLength, m_pCommand->m_nPatternLength);
+  // A length of 0 would find the same command at the same place for ever: it takes its pattern.
+  if (dwLength == 0 && m_pCommand) dwLength = std::max<DWORD>(m_pCommand->m_nPatternLength, 1);
   m_dwRemaining = dwLength;
   const DWORD dwFlags = m_pCommand ? m_pCommand->m_nFlags : 0;
   // A command marked as data goes to the printer like the data around it.

@@ -22,7 +22,7 @@ namespace {
 
 // How a command's length follows from the data, as the families' parse handlers read it.
 enum ELengthRule : DWORD {
-  LENGTH_FIXED,        // the pattern and a few bytes more
+  LENGTH_FIXED,        // the pattern (of the first entry with the id) and a few bytes more
   LENGTH_FROM_BYTE,    // the byte behind the pattern counts the data behind it
   LENGTH_ALL,          // everything available (the base rule)
   LENGTH_ZERO,         // 0, as a faulty parse handler might answer (never in random languages)
@@ -48,7 +48,8 @@ public:
     const TCommand& c = Command(dwCommandId);
     const DWORD cbPattern = static_cast<DWORD>(c.strPattern.size());
     switch (c.eRule) {
-      case LENGTH_FIXED: dwLength = cbPattern + dwCommandId % 5; return true;
+      // Never 0: the scanner it replaced found such a command again for ever.
+      case LENGTH_FIXED: dwLength = cbPattern + 1 + dwCommandId % 5; return true;
       case LENGTH_FROM_BYTE:
         if (dwAvailable <= cbPattern) return false;
         dwLength = cbPattern + 1 + pData[cbPattern] * 3 % 300;
@@ -522,13 +523,19 @@ const std::string PATTERN_BYTES = "\x1b\x1b#AB\x02\x01\x03";
 
 std::vector<TCommand> RandomCommands(std::mt19937& random, DWORD dwFirstId) {
   std::vector<TCommand> vecCommands;
-  const size_t nCommands = 1 + random() % 8;
+  // Now and then a large set whose patterns start with letters too: more first bytes than the vector
+  // compares serve, and candidates everywhere in the printer data.
+  const bool bLarge = random() % 10 == 0;
+  const size_t nCommands = bLarge ? 20 + random() % 20 : 1 + random() % 8;
   for (size_t k = 0; k < nCommands; ++k) {
     TCommand c{};
     c.dwId = !vecCommands.empty() && random() % 15 == 0 ? vecCommands.back().dwId : dwFirstId + DWORD(k);
     const size_t cbPattern = random() % 40 == 0 ? 0 : 1 + random() % 4;
-    for (size_t i = 0; i < cbPattern; ++i)
-      c.strPattern += i == 0 ? (random() % 4 == 0 ? '\x02' : '\x1b') : PATTERN_BYTES[random() % PATTERN_BYTES.size()];
+    for (size_t i = 0; i < cbPattern; ++i) {
+      char cFirst = random() % 4 == 0 ? '\x02' : '\x1b';
+      if (bLarge && random() % 2 == 0) cFirst = static_cast<char>('a' + random() % 26);
+      c.strPattern += i == 0 ? cFirst : PATTERN_BYTES[random() % PATTERN_BYTES.size()];
+    }
     c.dwType = 1 + random() % 3;
     for (DWORD dwFlag : {FLAG_CALL_BEFORE, FLAG_CALL_AFTER, FLAG_SWALLOW, FLAG_AS_DATA, FLAG_HOLD_LAST_BYTE})
       if (random() % 3 == 0) c.dwFlags |= dwFlag;
@@ -542,7 +549,7 @@ std::vector<TCommand> RandomCommands(std::mt19937& random, DWORD dwFirstId) {
 TLanguage RandomLanguage(std::mt19937& random) {
   TLanguage language;
   language.vecFirst = RandomCommands(random, 1);
-  language.vecSecond = RandomCommands(random, 20);
+  language.vecSecond = RandomCommands(random, 100);
   language.bSecond = random() % 3 != 0;
   language.bFamilyFirst = random() % 4 == 0;
   language.dwFailedJobTimeout = random() % 3 == 0 ? 200 : 0;
@@ -619,7 +626,7 @@ TRun RunJob(const TLanguage& language, std::string strJob, unsigned nSeed) {
 
 TEST(JobScanner, GivesTheSameBytesCommandsAndAnswersAsTheScannerItReplaced) {
   size_t nEvents = 0, cbWritten = 0;
-  for (unsigned nSeed = 1; nSeed <= 3000; ++nSeed) {
+  for (unsigned nSeed = 1; nSeed <= 4000; ++nSeed) {
     std::mt19937 random(nSeed);
     const TLanguage language = RandomLanguage(random);
     const std::string strJob = RandomJob(random, language);
