@@ -5,6 +5,11 @@
 // was given: the spooler then offers the rest again. Printer data in front of a command is sent
 // first, the command in a later call; the start of a possible command at the end of a block is
 // kept in the pre-buffer (and counted as taken) until the next block tells what it is.
+//
+// WriteToPort runs one step per scanner state (the Scan* functions) until a step finishes the call.
+// The printer data up to the next command is found in one search of the parse handler, however many
+// ESC bytes of printer data it holds, and waits in the spooler's block until a command or the
+// block's end sends it.
 
 #include "TPortHandlerClass.h"
 
