@@ -63,6 +63,20 @@ public:
 
 class TPortHandlerWithState : public TPortHandlerClassBase {};
 
+// The job-data scanner's states (m_dwWriteState).
+enum EWriteState : DWORD {
+  WRITE_START_OF_JOB = 1,
+  WRITE_FIND_COMMAND = 2,
+  WRITE_PRINTER_DATA = 3,
+  WRITE_BEFORE_COMMAND = 4,
+  WRITE_COMMAND_LENGTH = 5,
+  WRITE_FIXED_PART = 6,
+  WRITE_COMMAND_DATA = 7,
+  WRITE_WHOLE_COMMAND = 8,
+  WRITE_AFTER_COMMAND = 9,
+  WRITE_SEND_PENDING = 10,
+};
+
 class TPortHandlerClassCommon : public TPortHandlerWithState {
 public:
   TPortHandlerClassCommon(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
@@ -282,7 +296,7 @@ protected:
 
   // The job-data scanner.
   DWORD m_bScanCommands = 1;
-  DWORD m_dwWriteState = 1;
+  DWORD m_dwWriteState = WRITE_START_OF_JOB;
   DWORD m_dwCommandId = 0xFFFFFFFF;
   DWORD m_dwRemaining = 0;
   THookCommand* m_pCommand = nullptr;
@@ -290,6 +304,27 @@ protected:
   std::vector<BYTE> m_vecPreBuffer;  // unclassified bytes (m_nMoreDataNeeded), or the last stored command
   DWORD m_nMoreDataNeeded = 0;
   void ResetScanner();
+  void SendHeldJobData();  // at the job's end: the bytes the scanner still holds
+  // The scanner's steps (PortHandlerScanner.cpp), one for each state; each answers whether the call
+  // goes on.
+  struct TWriteCall;
+  bool ScanStartOfJob(TWriteCall& call);
+  bool ScanFindCommand(TWriteCall& call);
+  bool ScanPrinterData(TWriteCall& call);
+  bool ScanBeforeCommand(TWriteCall& call);
+  bool ScanCommandLength(TWriteCall& call);
+  bool ScanFixedPart(TWriteCall& call);
+  bool ScanCommandData(TWriteCall& call);
+  bool ScanWholeCommand(TWriteCall& call);
+  bool ScanAfterCommand(TWriteCall& call);
+  bool ScanSendPending(TWriteCall& call);
+  bool SendView(TWriteCall& call, DWORD n);  // the view's first n bytes; the bytes written are taken
+  void KeepView(TWriteCall& call);  // the whole view to the pre-buffer; its new bytes count as taken
+  void TakeCommand(TWriteCall& call, DWORD d);  // the command's bytes not taken by an earlier call
+  bool PendPrinterData(TWriteCall& call, DWORD r);  // printer data at the view's start, sent later
+  // After a command's function: a failure or a "not yet" stops the call, so it runs again with the
+  // spooler's next offer.
+  bool CommandHandlerSucceeded(TWriteCall& call, DWORD dwReturned, DWORD dwResult);
 
   // Sending.
   DWORD m_dwMaxPacketSize = 0;  // 0: no limit

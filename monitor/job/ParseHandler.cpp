@@ -8,63 +8,112 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 
 namespace {
 
-// The candidate search passes over 128-byte runs of job data that hold none of the first bytes and
-// stops at the first run that holds one (or where fewer than 128 bytes are left). Job data runs to
-// megabytes with few candidates, so this loop sets the scanner's speed: AVX2 where the processor
-// has it, SSE2 (which every x64 processor has) otherwise.
-// Vector compares serve up to this many distinct first bytes; beyond that the table lookup does.
+// Plain job data is passed over in runs of 256 bytes that hold none of the first bytes; a run that
+// holds one is looked at in windows of 64 bytes, whose candidates come one by one out of a bit mask.
+// Jobs run to megabytes, and printer languages built on ESC commands put an ESC every few bytes, so
+// these two loops set the scanner's speed: AVX2 where the processor has it, SSE2 (which every x64
+// processor has) otherwise. Vector compares serve up to this many distinct first bytes; beyond that
+// the table lookup does.
 constexpr size_t MAX_VECTOR_FIRST_BYTES = 16;
-
-__attribute__((target("avx2"))) DWORD SkipRunsAvx2(const BYTE* pData, DWORD i, DWORD dwLength,
-                                                   const std::vector<BYTE>& vecFirstBytes) {
-  __m256i aFirstBytes[MAX_VECTOR_FIRST_BYTES];
-  const size_t nFirstBytes = vecFirstBytes.size();
-  for (size_t k = 0; k < nFirstBytes; ++k) aFirstBytes[k] = _mm256_set1_epi8(static_cast<char>(vecFirstBytes[k]));
-  for (; dwLength - i >= 128; i += 128) {
-    __m256i any = _mm256_setzero_si256();
-    for (DWORD dwAt = i; dwAt < i + 128; dwAt += 32) {
-      __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pData + dwAt));
-      for (size_t k = 0; k < nFirstBytes; ++k) any = _mm256_or_si256(any, _mm256_cmpeq_epi8(block, aFirstBytes[k]));
-    }
-    if (_mm256_movemask_epi8(any) != 0) break;
-  }
-  return i;
-}
-
-// The SSE2 form: the lanes of a 16-byte block that hold one of the first bytes.
-class CSse2Matcher {
-public:
-  explicit CSse2Matcher(const std::vector<BYTE>& vecFirstBytes) : m_nFirstBytes(vecFirstBytes.size()) {
-    for (size_t k = 0; k < m_nFirstBytes; ++k) m_aFirstBytes[k] = _mm_set1_epi8(static_cast<char>(vecFirstBytes[k]));
-  }
-  __m128i Hits(const BYTE* pBlock) const {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pBlock));
-    __m128i hits = _mm_cmpeq_epi8(block, m_aFirstBytes[0]);
-    for (size_t k = 1; k < m_nFirstBytes; ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, m_aFirstBytes[k]));
-    return hits;
-  }
-  DWORD SkipRuns(const BYTE* pData, DWORD i, DWORD dwLength) const {
-    for (; dwLength - i >= 128; i += 128) {
-      const BYTE* p = pData + i;
-      __m128i any0 = _mm_or_si128(_mm_or_si128(Hits(p), Hits(p + 16)), _mm_or_si128(Hits(p + 32), Hits(p + 48)));
-      __m128i any1 = _mm_or_si128(_mm_or_si128(Hits(p + 64), Hits(p + 80)), _mm_or_si128(Hits(p + 96), Hits(p + 112)));
-      if (_mm_movemask_epi8(_mm_or_si128(any0, any1)) != 0) break;
-    }
-    return i;
-  }
-
-private:
-  __m128i m_aFirstBytes[MAX_VECTOR_FIRST_BYTES];
-  size_t m_nFirstBytes;
-};
+constexpr DWORD RUN_SIZE = 256;
+constexpr DWORD WINDOW_SIZE = 64;
 
 const bool g_bHasAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+
+// The lanes of a block that hold one of the first bytes; N of them, or nFirst when N is 0 (a fixed
+// count lets the compiler unroll the compares).
+template <size_t N>
+__attribute__((target("avx2"))) inline __m256i HitsAvx2(__m256i block, const __m256i* aFirst, size_t nFirst) {
+  __m256i hits = _mm256_setzero_si256();
+  for (size_t k = 0; k < (N ? N : nFirst); ++k) hits = _mm256_or_si256(hits, _mm256_cmpeq_epi8(block, aFirst[k]));
+  return hits;
+}
+
+template <size_t N>
+__attribute__((target("avx2"))) DWORD SkipRunsAvx2(const BYTE* pData, DWORD i, DWORD dwLength,
+                                                   const std::vector<BYTE>& vecFirst) {
+  __m256i aFirst[MAX_VECTOR_FIRST_BYTES];
+  const size_t nFirst = vecFirst.size();
+  for (size_t k = 0; k < nFirst; ++k) aFirst[k] = _mm256_set1_epi8(static_cast<char>(vecFirst[k]));
+  for (; dwLength - i >= RUN_SIZE; i += RUN_SIZE) {
+    const auto* p = reinterpret_cast<const __m256i*>(pData + i);
+    __m256i any = HitsAvx2<N>(_mm256_loadu_si256(p), aFirst, nFirst);
+    for (int k = 1; k < 8; ++k) any = _mm256_or_si256(any, HitsAvx2<N>(_mm256_loadu_si256(p + k), aFirst, nFirst));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) uint64_t WindowMaskAvx2(const BYTE* pWindow, const std::vector<BYTE>& vecFirst) {
+  __m256i aFirst[MAX_VECTOR_FIRST_BYTES];
+  const size_t nFirst = vecFirst.size();
+  for (size_t k = 0; k < nFirst; ++k) aFirst[k] = _mm256_set1_epi8(static_cast<char>(vecFirst[k]));
+  const auto* p = reinterpret_cast<const __m256i*>(pWindow);
+  const auto nLow = static_cast<uint32_t>(_mm256_movemask_epi8(HitsAvx2<0>(_mm256_loadu_si256(p), aFirst, nFirst)));
+  const auto nHigh = static_cast<uint32_t>(_mm256_movemask_epi8(HitsAvx2<0>(_mm256_loadu_si256(p + 1), aFirst, nFirst)));
+  return nLow | (static_cast<uint64_t>(nHigh) << 32);
+}
+
+// The SSE2 forms.
+template <size_t N>
+inline __m128i HitsSse2(__m128i block, const __m128i* aFirst, size_t nFirst) {
+  __m128i hits = _mm_setzero_si128();
+  for (size_t k = 0; k < (N ? N : nFirst); ++k) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, aFirst[k]));
+  return hits;
+}
+
+template <size_t N>
+DWORD SkipRunsSse2(const BYTE* pData, DWORD i, DWORD dwLength, const std::vector<BYTE>& vecFirst) {
+  __m128i aFirst[MAX_VECTOR_FIRST_BYTES];
+  const size_t nFirst = vecFirst.size();
+  for (size_t k = 0; k < nFirst; ++k) aFirst[k] = _mm_set1_epi8(static_cast<char>(vecFirst[k]));
+  for (; dwLength - i >= RUN_SIZE; i += RUN_SIZE) {
+    const auto* p = reinterpret_cast<const __m128i*>(pData + i);
+    __m128i any = HitsSse2<N>(_mm_loadu_si128(p), aFirst, nFirst);
+    for (int k = 1; k < 16; ++k) any = _mm_or_si128(any, HitsSse2<N>(_mm_loadu_si128(p + k), aFirst, nFirst));
+    if (_mm_movemask_epi8(any) != 0) break;
+  }
+  return i;
+}
+
+uint64_t WindowMaskSse2(const BYTE* pWindow, const std::vector<BYTE>& vecFirst) {
+  __m128i aFirst[MAX_VECTOR_FIRST_BYTES];
+  const size_t nFirst = vecFirst.size();
+  for (size_t k = 0; k < nFirst; ++k) aFirst[k] = _mm_set1_epi8(static_cast<char>(vecFirst[k]));
+  uint64_t nMask = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pWindow) + k);
+    nMask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(HitsSse2<0>(block, aFirst, nFirst)))) << (16 * k);
+  }
+  return nMask;
+}
+
+// From i on, past the runs that hold no first byte (i itself while fewer than a run are left).
+DWORD SkipRuns(const BYTE* pData, DWORD i, DWORD dwLength, const std::vector<BYTE>& vecFirst) {
+  if (vecFirst.empty() || vecFirst.size() > MAX_VECTOR_FIRST_BYTES) return i;
+  const bool bOne = vecFirst.size() == 1;
+  if (!g_bHasAvx2)
+    return bOne ? SkipRunsSse2<1>(pData, i, dwLength, vecFirst) : SkipRunsSse2<0>(pData, i, dwLength, vecFirst);
+  return bOne ? SkipRunsAvx2<1>(pData, i, dwLength, vecFirst) : SkipRunsAvx2<0>(pData, i, dwLength, vecFirst);
+}
+
+// Bit k: byte k of the window (at most 64 bytes) is a first byte.
+uint64_t WindowMask(const BYTE* pWindow, DWORD cbWindow, const std::array<bool, 256>& abFirst,
+                    const std::vector<BYTE>& vecFirst) {
+  if (cbWindow == WINDOW_SIZE && !vecFirst.empty() && vecFirst.size() <= MAX_VECTOR_FIRST_BYTES)
+    return g_bHasAvx2 ? WindowMaskAvx2(pWindow, vecFirst) : WindowMaskSse2(pWindow, vecFirst);
+  uint64_t nMask = 0;
+  for (DWORD k = 0; k < cbWindow; ++k)
+    if (abFirst[pWindow[k]]) nMask |= uint64_t(1) << k;
+  return nMask;
+}
 
 }  // namespace
 
@@ -101,6 +150,7 @@ void TParseHandler::AddCommand(DWORD dwId, DWORD dwType, DWORD dwFlags, DWORD dw
   m_vecCommands.push_back(std::move(pCommand));
 
   if (static_cast<int>(nLength) > m_nMaxPatternLength) m_nMaxPatternLength = static_cast<int>(nLength);
+  m_vecMatchTree.clear();
   // An empty pattern still has a first byte, its zero: the lookup compares the first byte alone.
   BYTE bFirst = m_vecCommands.back()->m_abPattern[0];
   if (!m_abFirstByte[bFirst]) {
@@ -120,6 +170,7 @@ void TParseHandler::ClearCommands() {
   m_nMaxPatternLength = 0;
   m_abFirstByte.fill(false);
   m_vecFirstBytes.clear();
+  m_vecMatchTree.clear();
 }
 
 bool TParseHandler::IsCandidate(const BYTE* pData, DWORD dwLength, DWORD dwPosition) const {
@@ -127,20 +178,100 @@ bool TParseHandler::IsCandidate(const BYTE* pData, DWORD dwLength, DWORD dwPosit
 }
 
 DWORD TParseHandler::FindNextCandidate(const BYTE* pData, DWORD dwStart, DWORD dwLength) const {
-  if (m_vecFirstBytes.empty() || dwStart >= dwLength) return dwLength;
-  DWORD i = dwStart;
-  if (m_vecFirstBytes.size() <= MAX_VECTOR_FIRST_BYTES) {
-    const CSse2Matcher sse2(m_vecFirstBytes);
-    i = g_bHasAvx2 ? SkipRunsAvx2(pData, i, dwLength, m_vecFirstBytes) : sse2.SkipRuns(pData, i, dwLength);
-    // The run that holds a candidate, or the rest: 16 bytes at a time, then byte by byte.
-    for (; dwLength - i >= sizeof(__m128i); i += sizeof(__m128i)) {
-      unsigned nMask = static_cast<unsigned>(_mm_movemask_epi8(sse2.Hits(pData + i)));
-      if (nMask != 0) return i + static_cast<DWORD>(__builtin_ctz(nMask));
+  for (DWORD i = dwStart; i < dwLength;) {
+    i = SkipRuns(pData, i, dwLength, m_vecFirstBytes);
+    const DWORD cbWindow = std::min(WINDOW_SIZE, dwLength - i);
+    const uint64_t nMask = WindowMask(pData + i, cbWindow, m_abFirstByte, m_vecFirstBytes);
+    if (nMask != 0) return i + static_cast<DWORD>(__builtin_ctzll(nMask));
+    i += cbWindow;
+  }
+  return dwLength;
+}
+
+void TParseHandler::BuildMatchTree() {
+  // The tree is built with a map of children per node, then laid out breadth first so that the
+  // children of each node follow one another in byte order.
+  struct TBuildNode {
+    std::map<BYTE, size_t> mapChildren;
+    DWORD dwDepth = 0;
+    DWORD nEntries = 0;
+    const THookCommand* pShortest = nullptr;  // the first of the shortest in the order of registration
+  };
+  std::vector<TBuildNode> vecBuild(1);
+  for (const auto& pCommand : m_vecCommands) {
+    size_t nNode = 0;
+    for (DWORD p = 0; p < pCommand->m_nPatternLength; ++p) {
+      const BYTE b = pCommand->m_abPattern[p];
+      auto child = vecBuild[nNode].mapChildren.find(b);
+      size_t nChild = 0;
+      if (child != vecBuild[nNode].mapChildren.end()) {
+        nChild = child->second;
+      } else {
+        nChild = vecBuild.size();
+        vecBuild[nNode].mapChildren[b] = nChild;
+        vecBuild.emplace_back();
+        vecBuild[nChild].dwDepth = p + 1;
+      }
+      nNode = nChild;
+      TBuildNode& node = vecBuild[nNode];
+      ++node.nEntries;
+      if (!node.pShortest || pCommand->m_nPatternLength < node.pShortest->m_nPatternLength)
+        node.pShortest = pCommand.get();
     }
   }
-  for (; i < dwLength; ++i)
-    if (m_abFirstByte[pData[i]]) return i;
-  return dwLength;
+  std::vector<size_t> vecOrder{0};  // build index of each laid-out node
+  std::vector<DWORD> vecIndex(vecBuild.size());  // laid-out index of each build node
+  for (size_t k = 0; k < vecOrder.size(); ++k) {
+    for (const auto& child : vecBuild[vecOrder[k]].mapChildren) {
+      vecIndex[child.second] = static_cast<DWORD>(vecOrder.size());
+      vecOrder.push_back(child.second);
+    }
+  }
+  m_vecMatchTree.assign(vecOrder.size(), TMatchNode{});
+  for (size_t k = 0; k < vecOrder.size(); ++k) {
+    const TBuildNode& built = vecBuild[vecOrder[k]];
+    TMatchNode& node = m_vecMatchTree[k];
+    for (const auto& child : built.mapChildren) node.aChildBytes[child.first / 64] |= uint64_t(1) << (child.first % 64);
+    if (!built.mapChildren.empty()) node.dwFirstChild = vecIndex[built.mapChildren.begin()->second];
+    node.bUnique = built.nEntries == 1;
+    if (built.pShortest && built.pShortest->m_nPatternLength == built.dwDepth) node.pEndsHere = built.pShortest;
+  }
+  m_adwFirstNode.fill(0);
+  for (const auto& child : vecBuild[0].mapChildren) m_adwFirstNode[child.first] = vecIndex[child.second];
+}
+
+DWORD TParseHandler::Child(const TMatchNode& node, BYTE b) const {
+  const unsigned nWord = b / 64;
+  const uint64_t nBit = uint64_t(1) << (b % 64);
+  if (!(node.aChildBytes[nWord] & nBit)) return 0;
+  DWORD dwRank = static_cast<DWORD>(__builtin_popcountll(node.aChildBytes[nWord] & (nBit - 1)));
+  for (unsigned k = 0; k < nWord; ++k) dwRank += static_cast<DWORD>(__builtin_popcountll(node.aChildBytes[k]));
+  return node.dwFirstChild + dwRank;
+}
+
+TParseHandler::EMatch TParseHandler::MatchAt(const BYTE* pData, DWORD dwLength, DWORD& dwCommandId) {
+  if (m_vecMatchTree.empty()) BuildMatchTree();
+  // Node by node along the data: a node stands for the entries whose patterns begin with the d bytes
+  // read so far. One entry left that ends here is found; where no entry goes on, the shortest one
+  // that ended at the node before is found, or the first byte is printer data.
+  const DWORD dwFirst = m_adwFirstNode[pData[0]];
+  if (dwFirst == 0) return EMatch::PRINTER_DATA;
+  const TMatchNode* pNode = &m_vecMatchTree[dwFirst];
+  for (DWORD d = 1;; ++d) {
+    if (pNode->bUnique && pNode->pEndsHere) {
+      dwCommandId = pNode->pEndsHere->m_nID;
+      return EMatch::COMMAND;
+    }
+    // Entries still match where the data ends, or beyond the longest pattern (duplicates of it).
+    if (d >= static_cast<DWORD>(m_nMaxPatternLength) || d >= dwLength) return EMatch::MORE_DATA;
+    const DWORD dwChild = Child(*pNode, pData[d]);
+    if (dwChild == 0) {
+      if (!pNode->pEndsHere) return EMatch::PRINTER_DATA;
+      dwCommandId = pNode->pEndsHere->m_nID;
+      return EMatch::COMMAND;
+    }
+    pNode = &m_vecMatchTree[dwChild];
+  }
 }
 
 bool TParseHandler::FindCommand(const BYTE* pData, DWORD dwLength, DWORD& dwCommandId, DWORD& dwSkip) {
@@ -151,42 +282,37 @@ bool TParseHandler::FindCommand(const BYTE* pData, DWORD dwLength, DWORD& dwComm
     dwSkip = FindNextCandidate(pData, 1, dwLength);
     return false;
   }
-  if (m_nMaxPatternLength < 1) {
-    dwSkip = 1;
-    return false;
+  switch (MatchAt(pData, dwLength, dwCommandId)) {
+    case EMatch::COMMAND: return true;
+    case EMatch::MORE_DATA: return false;
+    case EMatch::PRINTER_DATA: break;
   }
+  dwSkip = 1;
+  return false;
+}
 
-  // Narrow the entries down byte by byte. Among entries that still match, the shortest is the one a
-  // mismatch at the next byte would decide for.
-  const THookCommand* pShortestBefore = nullptr;
-  for (DWORD p = 0; p < static_cast<DWORD>(m_nMaxPatternLength); ++p) {
-    if (p >= dwLength) return false;  // the data ends inside a possible command: skip 0
-    int nMatching = 0;
-    const THookCommand* pShortest = nullptr;
-    for (auto& pCommand : m_vecCommands) {
-      THookCommand& command = *pCommand;
-      if (p == 0) command.m_bMatching = 1;
-      if (command.m_bMatching && (command.m_nPatternLength <= p || command.m_abPattern[p] != pData[p]))
-        command.m_bMatching = 0;
-      if (!command.m_bMatching) continue;
-      ++nMatching;
-      if (!pShortest || command.m_nPatternLength < pShortest->m_nPatternLength) pShortest = &command;
+bool TParseHandler::FindNextCommand(const BYTE* pData, DWORD dwLength, DWORD& dwCommandId, DWORD& dwSkip) {
+  dwCommandId = HOOK_COMMAND_NONE;
+  // The candidates of a window come out of its mask one by one: where a printer language puts an ESC
+  // every few bytes, the window is compared once for all of them. A window without any starts a run
+  // of plain data, passed over in whole runs.
+  for (DWORD i = 0; i < dwLength;) {
+    const DWORD cbWindow = std::min(WINDOW_SIZE, dwLength - i);
+    uint64_t nMask = WindowMask(pData + i, cbWindow, m_abFirstByte, m_vecFirstBytes);
+    if (nMask == 0) {
+      i = SkipRuns(pData, i + cbWindow, dwLength, m_vecFirstBytes);
+      continue;
     }
-    if (nMatching == 1 && pShortest->m_nPatternLength == p + 1) {
-      dwCommandId = pShortest->m_nID;
-      return true;
+    for (; nMask != 0; nMask &= nMask - 1) {
+      const DWORD dwAt = i + static_cast<DWORD>(__builtin_ctzll(nMask));
+      const EMatch eMatch = MatchAt(pData + dwAt, dwLength - dwAt, dwCommandId);
+      if (eMatch == EMatch::PRINTER_DATA) continue;
+      dwSkip = dwAt;
+      return eMatch == EMatch::COMMAND;
     }
-    if (nMatching == 0) {
-      if (p > 0 && pShortestBefore && pShortestBefore->m_nPatternLength == p) {
-        dwCommandId = pShortestBefore->m_nID;
-        return true;
-      }
-      dwSkip = 1;  // the first byte is printer data
-      return false;
-    }
-    pShortestBefore = pShortest;
+    i += cbWindow;
   }
-  // Entries still match at the longest pattern's end (a duplicated longest pattern): skip 0.
+  dwSkip = dwLength;
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,6 @@ struct THookCommand {
   DWORD m_nFunction = 0;  // handed to the embedded-command handler
   DWORD m_nFunctionParam = 0;
   DWORD m_bStoreData = 0;  // non-zero: the command's bytes go to the embedded-command handler
-  DWORD m_bMatching = 0;  // scratch of FindCommand: the entry still matches
 };
 
 class TParseHandler {
@@ -73,6 +73,10 @@ public:
   // (its bytes are not consumed). False: the first dwSkip bytes are printer data; a skip of 0 means
   // a command may start here but more data is needed to tell.
   bool FindCommand(const BYTE* pData, DWORD dwLength, DWORD& dwCommandId, DWORD& dwSkip);
+  // FindCommand repeated over the data for as long as it answers printer data: dwSkip is the printer
+  // data in front of the answer. True: the command dwCommandId starts at dwSkip. False: with dwSkip
+  // below dwLength a command may start there and more data is needed to tell; else all is data.
+  bool FindNextCommand(const BYTE* pData, DWORD dwLength, DWORD& dwCommandId, DWORD& dwSkip);
 
   // Reads nCount characters at dwOffset as atoi reads them (leading blanks, a sign, digits up to the
   // first other character). False, and nValue unchanged, for a count outside 0 to 18 or one that
@@ -97,14 +101,32 @@ protected:
                              DWORD dwMinimumBytes);
 
 private:
+  // What the data at a candidate byte is.
+  enum class EMatch { COMMAND, MORE_DATA, PRINTER_DATA };
+  // One node of the pattern tree: the patterns that begin with the bytes on the way to it.
+  struct TMatchNode {
+    std::array<uint64_t, 4> aChildBytes = {};  // the bytes that continue some of those patterns
+    DWORD dwFirstChild = 0;  // the child of the lowest such byte; the others follow in byte order
+    bool bUnique = false;  // exactly one entry begins with these bytes
+    const THookCommand* pEndsHere = nullptr;  // the shortest such entry, if its pattern ends here
+  };
+
   // Position of the first byte at or after dwStart that starts a pattern, or dwLength.
   DWORD FindNextCandidate(const BYTE* pData, DWORD dwStart, DWORD dwLength) const;
+  // The data at a candidate byte (dwLength > 0), decided by the pattern tree.
+  EMatch MatchAt(const BYTE* pData, DWORD dwLength, DWORD& dwCommandId);
+  // The child of a node for the byte, or 0 (the root is no one's child).
+  DWORD Child(const TMatchNode& node, BYTE b) const;
+  // The pattern tree, built from the entries when they changed.
+  void BuildMatchTree();
 
   std::vector<std::unique_ptr<THookCommand>> m_vecCommands;  // in the order of registration
   int m_nMaxPatternLength = 0;
   // Which bytes start a pattern, and the distinct ones, so that plain data is skipped in runs.
   std::array<bool, 256> m_abFirstByte = {};
   std::vector<BYTE> m_vecFirstBytes;
+  std::vector<TMatchNode> m_vecMatchTree;  // node 0 is the root; empty: to be built
+  std::array<DWORD, 256> m_adwFirstNode = {};  // the root's children by byte, 0 for none
 };
 
 // The driver markers every port handler looks for: ESC "##" followed by 01 (settings record),

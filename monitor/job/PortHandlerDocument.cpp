@@ -260,23 +260,14 @@ BOOL TPortHandlerClassCommon::EndDocument() {
     }
     if (m_bEndDocumentRecord) StoreJobStatus(JOB_DOCUMENT_END);
     // What the scanner still holds goes out now.
-    DWORD cbWritten = 0;
-    if ((m_dwWriteState == 2 || m_dwWriteState == 3) && m_nMoreDataNeeded != 0) {
-      SendJobData(m_vecPreBuffer.data(), m_nMoreDataNeeded, &cbWritten, GetSendBlockSize());
-      m_nMoreDataNeeded = 0;
-    }
-    if ((m_dwWriteState == 2 || m_dwWriteState == 3) && !m_vecSendCarry.empty()) {
-      std::vector<BYTE> vecCarry = std::move(m_vecSendCarry);
-      m_vecSendCarry.clear();
-      SendJobData(vecCarry.data(), static_cast<DWORD>(vecCarry.size()), &cbWritten, 0);
-    }
-    if (m_dwWriteState == COMMAND_PHASE_AFTER && m_pCommand && (m_pCommand->m_nFlags & FLAG_CALL_AFTER)) {
+    SendHeldJobData();
+    if (m_dwWriteState == WRITE_AFTER_COMMAND && m_pCommand && (m_pCommand->m_nFlags & FLAG_CALL_AFTER)) {
       DWORD dwResult = 1;
       HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, COMMAND_PHASE_AFTER, &dwResult);
     }
   }
 
-  if (m_dwWriteState != 1 && !m_bNoEndStatus) {
+  if (m_dwWriteState != WRITE_START_OF_JOB && !m_bNoEndStatus) {
     DWORD dwResult = 0;
     while (UpdateAndPublishStatus(STATUS_MODE_END_OF_JOB, &dwResult) == 1 && dwResult == 0) {
     }

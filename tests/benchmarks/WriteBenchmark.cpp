@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -67,26 +68,50 @@ void PlainCopy(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * JOB_SIZE);
 }
 
-// One long job through the monitor; bScanning starts it with the driver's settings record, which
-// keeps the scanner looking for markers in all that follows.
-void MonitorWrite(benchmark::State& state, bool bScanning, size_t nEscEvery) {
+// Job time per candidate byte (ESC), the printer data around it included.
+void CountCandidates(benchmark::State& state, const std::string& strData) {
+  const auto nCandidates = static_cast<double>(std::count(strData.begin(), strData.end(), '\x1b'));
+  if (nCandidates != 0)
+    state.counters["per_candidate"] =
+        benchmark::Counter(nCandidates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One long job through the monitor for the printer language dwLanguage; bScanning starts it with the
+// driver's settings record, which keeps the scanner looking for markers in all that follows.
+void WriteJob(benchmark::State& state, DWORD dwLanguage, bool bScanning, const std::string& strData) {
   CSpoolerStandIn spooler;
   CSinkPortMonitor sink;
   TModelPrinter model;
   model.strName = L"Label Printer";
-  model.vecDevmode = CDriverDevmode(200).LayoutA(0).Bytes();
+  model.vecDevmode = CDriverDevmode(200).LayoutA(dwLanguage).Bytes();
   spooler.Model().PutPrinter(model);
   spooler.Model().AddJob(L"Label Printer", {1, L"Labels", 0, {}, {}});
   HANDLE hPort = spooler.OpenPort(L"USB001", L"Label Printer", sink);
   spooler.StartDoc(hPort, L"Label Printer", 1, L"Labels");
   if (bScanning) spooler.Write(hPort, DriverRecords::SettingsRecord({}));
-  std::string strData = JobData(nEscEvery);
   for (auto _ : state) {
     if (spooler.Write(hPort, strData, BLOCK_SIZE).cbTaken != strData.size()) state.SkipWithError("data not taken");
   }
   spooler.EndDoc(hPort);
   spooler.ClosePort(hPort);
-  state.SetBytesProcessed(int64_t(state.iterations()) * JOB_SIZE);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(strData.size()));
+  CountCandidates(state, strData);
+}
+
+void MonitorWrite(benchmark::State& state, bool bScanning, size_t nEscEvery) {
+  WriteJob(state, 0, bScanning, JobData(nEscEvery));
+}
+
+// Sato labels: position, font and text commands (ESC H, V, L, XM, Q, Z), which the Sato command set
+// does not know, are printer data; one bar code (ESC BC, its length from its own fields) per label is
+// a command found, passed on as printer data with the spooler's next offer. The job starts without
+// the settings record, so the Sato command set, not the driver markers alone, scans it.
+void SatoJob(benchmark::State& state) {
+  const std::string strLabel = "\x1bH0100\x1bV0100\x1bL0202\x1bXMSATO LABEL\x1bH0200\x1bV0300\x1b" "BC03150" "08"
+                               "12345678\x1bQ1\x1bZ";
+  std::string strData;
+  while (strData.size() + strLabel.size() <= JOB_SIZE) strData += strLabel;
+  WriteJob(state, 1, false, strData);
 }
 
 BENCHMARK(PlainCopy);
@@ -94,6 +119,7 @@ BENCHMARK_CAPTURE(MonitorWrite, plain_data, false, 0);
 BENCHMARK_CAPTURE(MonitorWrite, plain_data_scanned, true, 0);
 BENCHMARK_CAPTURE(MonitorWrite, esc_every_64_bytes_scanned, true, 64);
 BENCHMARK_CAPTURE(MonitorWrite, esc_every_8_bytes_scanned, true, 8);
+BENCHMARK(SatoJob);
 
 }  // namespace
 

@@ -126,4 +126,19 @@ TEST_F(SatoPrinter, TheMdHandshakeOfAJobIsExchangedInsteadOfSent) {
   EXPECT_EQ("\x05\x02\x01MD1\x03" + LABEL, printer.Documents().at(0).strData);
 }
 
+// ESC "BC" reads its length from bytes 8 and 9: a job that ends before them still reaches the printer
+// whole, whatever the pieces the spooler offers. (A job without the settings record in front is
+// scanned for the Sato commands.)
+TEST_F(SatoPrinter, AJobWhoseLastCommandIsCutOffArrivesWhole) {
+  UseLanguage(1);
+  const std::string strCut = ESC + "BC03";
+  const std::string strJob = LABEL + strCut;
+  for (size_t cbBlock : {size_t(65536), size_t(5), size_t(1)}) {
+    CSpoolerStandIn::TWriteOutcome outcome = Print(strJob, cbBlock);
+    EXPECT_EQ(strJob.size(), outcome.cbTaken) << cbBlock;
+    // The label start asks for status (ENQ) first.
+    EXPECT_EQ("\x05" + strJob, printer.Documents().back().strData) << cbBlock;
+  }
+}
+
 }  // namespace

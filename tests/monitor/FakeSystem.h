@@ -33,6 +33,8 @@ public:
   };
   std::deque<TRead> m_dqReads;
   bool m_bWriteFails = false;
+  // When set, decides how many bytes of each write the port takes; false: the write then fails.
+  std::function<bool(DWORD& cbTake)> m_onWrite;
   std::function<void()> m_onSleep;    // runs after every sleep
 
   void SetDriverText(const std::wstring& strName, const std::wstring& strValue) {
@@ -81,9 +83,13 @@ public:
       SetLastError(ERROR_GEN_FAILURE);
       return FALSE;
     }
-    m_strWritten.append(reinterpret_cast<const char*>(pBuffer), cbBuffer);
-    *pcbWritten = cbBuffer;
-    return TRUE;
+    DWORD cbTake = cbBuffer;
+    const bool bWritten = !m_onWrite || m_onWrite(cbTake);
+    cbTake = std::min(cbTake, cbBuffer);
+    m_strWritten.append(reinterpret_cast<const char*>(pBuffer), cbTake);
+    *pcbWritten = cbTake;
+    if (!bWritten) SetLastError(ERROR_GEN_FAILURE);
+    return bWritten;
   }
   BOOL EndDocPort(HANDLE hPort) override {
     CountEndedDocument(hPort, TRUE);

@@ -137,6 +137,30 @@ TEST(ParseHandler, SkipsPlainDataUpToTheNextCandidate) {
   }
 }
 
+// The search over a run: ESC bytes of printer data everywhere, the marker wherever it lies, across
+// the 64-byte windows and the 256-byte runs of plain data, and the data cut inside the marker.
+TEST(ParseHandler, FindsTheNextCommandBehindAnyPrinterData) {
+  TParseHandlerHook hook;
+  hook.RegisterCommands();
+  for (size_t nEscEvery : {size_t(0), size_t(1), size_t(7), size_t(64)}) {
+    for (size_t nAt = 0; nAt < 600; nAt += 1 + nAt / 16) {
+      std::string data(nAt, 'x');
+      for (size_t i = 0; nEscEvery && i < nAt; i += nEscEvery) data[i] = '\x1B';
+      const std::string marker("\x1B##\x03", 4);
+      for (size_t cbCut : {size_t(0), size_t(2), size_t(4)}) {
+        const std::string job = data + marker.substr(0, cbCut) + (cbCut == 4 ? "tail" : "");
+        DWORD dwId = 0, dwSkip = 0;
+        const bool bFound = hook.FindNextCommand(Bytes(job), static_cast<DWORD>(job.size()), dwId, dwSkip);
+        EXPECT_EQ(cbCut == 4, bFound) << nEscEvery << " " << nAt << " " << cbCut;
+        EXPECT_EQ(cbCut == 4 ? 2u : NONE, dwId) << nEscEvery << " " << nAt << " " << cbCut;
+        // A lone ESC at the very end may still start a marker.
+        const bool bEscLast = cbCut == 0 && nEscEvery && nAt > 0 && (nAt - 1) % nEscEvery == 0;
+        ASSERT_EQ(bEscLast ? nAt - 1 : nAt, dwSkip) << nEscEvery << " " << nAt << " " << cbCut;
+      }
+    }
+  }
+}
+
 TEST(ParseHandlerHook, FindsTheDriverMarkers) {
   TParseHandlerHook hook;
   hook.RegisterCommands();
