@@ -39,9 +39,10 @@ enum EFramingMode : int {
 constexpr DWORD READ_ERROR_FAILED = ERROR_READ_FAULT;  // 30
 constexpr DWORD READ_ERROR_TIMEOUT = 1460;             // ERROR_TIMEOUT
 constexpr int DEFAULT_READ_TIMEOUT_MS = 20000;
-// The most a reply may hold. Real replies are a few kilobytes; a printer that floods the port
-// fails the exchange here instead of growing the buffer without end. Frame indexes stay ints.
-constexpr size_t READ_BUFFER_LIMIT = 16u << 20;
+// The most a reply may hold. Real replies are a few kilobytes (the largest readers start at 10 KB);
+// a printer that floods the port fails the exchange here instead of growing the buffer without end.
+// Frame indexes stay ints.
+constexpr size_t READ_BUFFER_LIMIT = 1u << 20;
 static_assert(READ_BUFFER_LIMIT <= static_cast<size_t>(INT32_MAX), "frame indexes are 32-bit");
 
 class CPortReader {
