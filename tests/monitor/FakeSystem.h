@@ -33,6 +33,7 @@ public:
   };
   std::deque<TRead> m_dqReads;
   bool m_bWriteFails = false;
+  DWORD m_dwJobStatus = 0;            // the JOB_STATUS_* bits every job has
   std::function<void()> m_onSleep;    // runs after every sleep
 
   void SetDriverText(const std::wstring& strName, const std::wstring& strValue) {
@@ -111,6 +112,7 @@ public:
     }
     JOB_INFO_1W info{};
     info.JobId = dwJobId;
+    info.Status = m_dwJobStatus;
     memcpy(pJob, &info, sizeof(info));
     return TRUE;
   }
