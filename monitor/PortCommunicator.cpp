@@ -197,7 +197,8 @@ bool CPortReader::IsLengthFrameComplete(int nFrameStart) {
       static_cast<int64_t>(m_dwHeaderLength) + static_cast<int64_t>(nPayload) > nReceived - nFrameStart)
     return false;
   m_nFrameStart = nFrameStart;
-  m_nFrameEnd = static_cast<int>(std::min<int64_t>(static_cast<int64_t>(nFrameStart) + m_dwHeaderLength, nReceived - 1));
+  const int64_t nHeaderEnd = static_cast<int64_t>(nFrameStart) + m_dwHeaderLength;
+  m_nFrameEnd = static_cast<int>(std::min<int64_t>(nHeaderEnd, nReceived - 1));
   return true;
 }
 

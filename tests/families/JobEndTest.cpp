@@ -41,7 +41,8 @@ protected:
   }
   // Marks the job as being deleted in the spooler, as a user deleting it does.
   void DeleteInSpooler(DWORD dwJobId) {
-    this->spooler.Model().With([&](auto& printers) { printers[PRINTER].mapJobs[dwJobId].dwStatus |= JOB_STATUS_DELETING; });
+    this->spooler.Model().With(
+        [&](auto& printers) { printers[PRINTER].mapJobs[dwJobId].dwStatus |= JOB_STATUS_DELETING; });
   }
 };
 

@@ -164,8 +164,8 @@ bool IsNumberField(const std::string& strField, bool bHex) {
   size_t nAt = nFirst;
   if (!bHex && (strField[nAt] == '-' || strField[nAt] == '+')) ++nAt;
   const size_t nDigits = nAt;
-  while (nAt < strField.size() && (bHex ? isxdigit(static_cast<BYTE>(strField[nAt])) : isdigit(static_cast<BYTE>(strField[nAt]))))
-    ++nAt;
+  auto IsDigit = [bHex](char ch) { return bHex ? isxdigit(static_cast<BYTE>(ch)) : isdigit(static_cast<BYTE>(ch)); };
+  while (nAt < strField.size() && IsDigit(strField[nAt])) ++nAt;
   if (nAt == nDigits) return false;
   return strField.find_first_not_of(' ', nAt) == std::string::npos;
 }
