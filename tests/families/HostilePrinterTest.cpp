@@ -14,7 +14,6 @@
 #include "Intercom5Printer.h"
 #include "LinxPrinter.h"
 #include "MPCLPrinter.h"
-#include "PortCommunicator.h"
 #include "SLCSPrinter.h"
 #include "SPPLPrinter.h"
 #include "SatoPrinter.h"
@@ -250,12 +249,11 @@ TEST_P(HostilePrinter, EveryCallEndsInTimeWithoutAReadyFromNothing) {
 
     // A short job.
     dwStart = pSystem->m_dwTick;
-    if (pHandler->StartDocument(pPrinter, 7, 1, reinterpret_cast<LPBYTE>(&docInfo))) {
-      DWORD cbTaken = 0;
-      pHandler->WriteToPort(reinterpret_cast<LPBYTE>(const_cast<char*>(strJob.data())),
-                            static_cast<DWORD>(strJob.size()), &cbTaken);
-      pHandler->EndDocument();
-    }
+    EXPECT_TRUE(pHandler->StartDocument(pPrinter, 7, 1, reinterpret_cast<LPBYTE>(&docInfo)));
+    DWORD cbTaken = 0;
+    pHandler->WriteToPort(reinterpret_cast<LPBYTE>(const_cast<char*>(strJob.data())), static_cast<DWORD>(strJob.size()),
+                          &cbTaken);
+    pHandler->EndDocument();
     dwTaken = pSystem->m_dwTick - dwStart;
     dwLongestJob = std::max(dwLongestJob, dwTaken);
     EXPECT_LE(dwTaken, FAILED_JOB_TIMEOUT_S * 1000 + bounds.dwStatusMs + JOB_START_AND_DATA_MS) << "job";
@@ -265,9 +263,7 @@ TEST_P(HostilePrinter, EveryCallEndsInTimeWithoutAReadyFromNothing) {
   }
   RecordProperty("longest_status_ms", static_cast<int>(dwLongestStatus));
   RecordProperty("longest_job_ms", static_cast<int>(dwLongestJob));
-  std::printf("language id %lu: longest status %lu ms, longest job %lu ms, peak memory %zu KB\n",
-              static_cast<unsigned long>(dwId), static_cast<unsigned long>(dwLongestStatus),
-              static_cast<unsigned long>(dwLongestJob), PeakMemory() >> 10);
+  RecordProperty("peak_memory_kb", static_cast<int>(PeakMemory() >> 10));
 }
 
 // Every language id with a family of its own, the generic handler with status rules (58) and one
