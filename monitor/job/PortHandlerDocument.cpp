@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ namespace {
 
 constexpr DWORD START_RETRY_LIMIT_MS = 70000;
 constexpr DWORD LAN_DRAIN_BUFFER_SIZE = 1280;
+// A printer that keeps sending (status every few seconds, or a flood) would hold the drain for
+// ever: it stops after this long or this many bytes, whichever comes first.
+constexpr DWORD LAN_DRAIN_TIME_LIMIT_MS = 2000;
+constexpr DWORD LAN_DRAIN_BYTE_LIMIT = 65536;
+// The shortest round of the end-of-job status while the printer is not ready: a printer that fails
+// at once (a closed connection) is not asked in a busy loop.
+constexpr DWORD END_STATUS_ROUND_MS = 50;
 // SetJob's release command (JOB_CONTROL_RELEASE_JOB), which older SDK headers lack.
 constexpr DWORD JOB_CONTROL_RELEASE_JOB = 9;
 
@@ -36,6 +44,18 @@ COMMTIMEOUTS DefaultJobTimeouts(EPortType eType) {
     case PORT_TYPE_IP: return {1500, 1500, 3000, 1500, 1500};
     default: return {0xFFFFFFFF, 1000, 1000, 1000, 1000};
   }
+}
+
+// The spooler's status bits of a job; nullopt when the spooler no longer knows the job.
+std::optional<DWORD> SpoolerJobStatus(CSystem& system, HANDLE hPrinter, DWORD dwJobId) {
+  DWORD cbNeeded = 0;
+  if (!system.GetJob(hPrinter, dwJobId, 1, nullptr, 0, &cbNeeded) && cbNeeded == 0 &&
+      GetLastError() == ERROR_INVALID_PARAMETER)
+    return std::nullopt;
+  if (cbNeeded == 0) return 0;
+  std::vector<BYTE> vecJob(cbNeeded);
+  if (!system.GetJob(hPrinter, dwJobId, 1, vecJob.data(), cbNeeded, &cbNeeded)) return 0;
+  return reinterpret_cast<JOB_INFO_1W*>(vecJob.data())->Status;
 }
 
 }  // namespace
@@ -174,10 +194,15 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   if (!m_bSkipStartDocPort) {
     LPBYTE pLowerDocInfo = pDocInfo;
     std::wstring strOptions = GetPortOptions();
-    if (!strOptions.empty() && (dwLevel == 1 || dwLevel == 2) && pDocInfo) {
+    // The lower port monitor reads every "|" field of the document name as a port option. The
+    // title comes from whoever prints: its "|" becomes a blank, so only our options follow one.
+    const bool bTitleHasBar = m_strDocumentName.find(L'|') != std::wstring::npos;
+    if ((!strOptions.empty() || bTitleHasBar) && (dwLevel == 1 || dwLevel == 2) && pDocInfo) {
       m_DocInfo2 = {};
       memcpy(&m_DocInfo2, pDocInfo, dwLevel == 2 ? sizeof(DOC_INFO_2W) : sizeof(DOC_INFO_1W));
-      m_strOptionDocName = m_strDocumentName + strOptions;
+      m_strOptionDocName = m_strDocumentName;
+      std::replace(m_strOptionDocName.begin(), m_strOptionDocName.end(), L'|', L' ');
+      m_strOptionDocName += strOptions;
       m_DocInfo2.pDocName = m_strOptionDocName.data();
       pLowerDocInfo = reinterpret_cast<LPBYTE>(&m_DocInfo2);
     }
@@ -268,8 +293,23 @@ BOOL TPortHandlerClassCommon::EndDocument() {
   }
 
   if (m_dwWriteState != WRITE_START_OF_JOB && !m_bNoEndStatus) {
+    // The end of the job waits for a good status when the settings ask for it (check type 5). A
+    // family that does not answer the result word lets the job end; a printer that stays bad
+    // holds it, asked again after a pause, until the job is deleted or restarted in the spooler
+    // or failed-job handling gives it up.
     DWORD dwResult = 0;
-    while (UpdateAndPublishStatus(STATUS_MODE_END_OF_JOB, &dwResult) == 1 && dwResult == 0) {
+    for (;;) {
+      const DWORD dwRoundStart = m_pSystem->GetTickCount();
+      dwResult = 1;
+      if (UpdateAndPublishStatus(STATUS_MODE_END_OF_JOB, &dwResult) != 1 || dwResult != 0) break;
+      StartFailedJobTimer(m_dwJobId);
+      if (FailedJobTimeoutExpired(m_dwJobId)) break;
+      if (m_hPrinter != INVALID_HANDLE_VALUE) {
+        const std::optional<DWORD> dwStatus = SpoolerJobStatus(*m_pSystem, m_hPrinter, m_dwJobId);
+        if (!dwStatus || (*dwStatus & (JOB_STATUS_DELETING | JOB_STATUS_DELETED | JOB_STATUS_RESTART))) break;
+      }
+      const DWORD dwRound = m_pSystem->GetTickCount() - dwRoundStart;
+      if (dwRound < END_STATUS_ROUND_MS) m_pSystem->Sleep(END_STATUS_ROUND_MS - dwRound);
     }
     if (dwResult == 0) m_bTimedCheck = 1;
   }
@@ -295,8 +335,14 @@ BOOL TPortHandlerClassCommon::EndDocument() {
   if (eType == PORT_TYPE_LAN && DrainsInputAtJobEnd(GetId())) {
     BYTE abInput[LAN_DRAIN_BUFFER_SIZE];
     DWORD cbRead = 0;
-    while (m_pSystem->ReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0)
+    const DWORD dwDrainStart = m_pSystem->GetTickCount();
+    uint64_t cbDrained = 0;
+    while (m_pSystem->ReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0) {
+      cbDrained += cbRead;
+      if (cbDrained >= LAN_DRAIN_BYTE_LIMIT || m_pSystem->GetTickCount() - dwDrainStart >= LAN_DRAIN_TIME_LIMIT_MS)
+        break;
       m_pSystem->Sleep(10);
+    }
   }
   if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && eType != PORT_TYPE_LAN) {
     // A network printer may drop a connection closed right behind the last bytes.
@@ -310,13 +356,7 @@ BOOL TPortHandlerClassCommon::EndDocument() {
 
   if (m_hPrinter != INVALID_HANDLE_VALUE) {
     if (!FailedJobTimeoutExpired(m_dwJobId)) {
-      DWORD dwStatus = 0, cbNeeded = 0;
-      std::vector<BYTE> vecJob;
-      if (!m_pSystem->GetJob(m_hPrinter, m_dwJobId, 1, nullptr, 0, &cbNeeded) && cbNeeded != 0) {
-        vecJob.resize(cbNeeded);
-        if (m_pSystem->GetJob(m_hPrinter, m_dwJobId, 1, vecJob.data(), cbNeeded, &cbNeeded))
-          dwStatus = reinterpret_cast<JOB_INFO_1W*>(vecJob.data())->Status;
-      }
+      const DWORD dwStatus = SpoolerJobStatus(*m_pSystem, m_hPrinter, m_dwJobId).value_or(0);
       if (!(dwStatus & JOB_STATUS_DELETING) && !ShouldDeleteJob()) {
         if (m_bJobOk) {
           m_pSystem->SetJob(m_hPrinter, m_dwJobId, 0, nullptr, JOB_CONTROL_SENT_TO_PRINTER);

@@ -32,8 +32,9 @@ bool CPortReader::CustomCheckFunction(const BYTE*, int, int) { return true; }
 std::string CPortReader::GetResponseFrame() {
   // The frame lies within the last reply, whatever indexes a family left behind.
   const int nEnd = m_nMode == FRAME_CUSTOM ? m_nFrameEnd : m_nFrameEnd + 1;
-  const int nStart = std::clamp(m_nFrameStart, 0, m_nResponseLength);
-  const int nStop = std::clamp(nEnd, nStart, m_nResponseLength);
+  const int nLength = static_cast<int>(m_nResponseLength);
+  const int nStart = std::clamp(m_nFrameStart, 0, nLength);
+  const int nStop = std::clamp(nEnd, nStart, nLength);
   return std::string(reinterpret_cast<const char*>(m_vecBuffer.data()) + nStart, nStop - nStart);
 }
 
@@ -117,10 +118,19 @@ void CPortReader::ReadFromPort() {
         }
       } else {
         if (cbRead != 0 && m_pOwner) m_pOwner->LogDataFromPrinter(m_vecBuffer.data() + m_nReceived, cbRead);
-        m_nReceived += static_cast<int>(cbRead);
+        m_nReceived += cbRead;
         m_bComplete = IsResponseComplete();
         m_dwError = 0;
-        if (m_nReceived == static_cast<int>(m_vecBuffer.size())) m_vecBuffer.resize(m_vecBuffer.size() * 3);
+        if (m_nReceived == m_vecBuffer.size() && !m_bComplete) {
+          if (m_nReceived >= READ_BUFFER_LIMIT) {
+            if (m_pOwner) m_pOwner->Log("pfnReadPort - reply too long");
+            m_dwError = READ_ERROR_FAILED;
+            m_bComplete = true;
+            bReadFailed = true;
+          } else {
+            m_vecBuffer.resize(std::min(m_vecBuffer.size() * 3, READ_BUFFER_LIMIT));
+          }
+        }
       }
       // The pause lets a slow printer go on answering; a complete reply needs none.
       if (!m_bComplete) m_pSystem->Sleep(READ_PAUSE_MS);
@@ -147,13 +157,13 @@ int CPortReader::LastOccurrence(const std::vector<BYTE>& vecSequence, int nLimit
 int CPortReader::FirstOccurrence(const std::vector<BYTE>& vecSequence, int nFrom) const {
   const int nLength = static_cast<int>(vecSequence.size());
   if (nLength == 0) return -1;
-  for (int i = std::max(nFrom, 0); i + nLength <= m_nReceived; ++i)
+  for (int i = std::max(nFrom, 0); static_cast<size_t>(i) + nLength <= m_nReceived; ++i)
     if (memcmp(m_vecBuffer.data() + i, vecSequence.data(), nLength) == 0) return i;
   return -1;
 }
 
 bool CPortReader::FindLastOccurrence(const void* pBytes, int nLength) {
-  int nFound = LastOccurrence(Bytes(pBytes, nLength), m_nReceived);
+  int nFound = LastOccurrence(Bytes(pBytes, nLength), static_cast<int>(m_nReceived));
   if (nFound < 0) return false;
   m_nFrameStart = nFound;
   return true;
@@ -174,23 +184,26 @@ bool CPortReader::MatchesPatternWindow(int nStart) const {
 
 bool CPortReader::IsLengthFrameComplete(int nFrameStart) {
   // The length field itself must have arrived before it says anything.
+  const int nReceived = static_cast<int>(m_nReceived);
   const int nField = nFrameStart + m_dwLengthOffset;
   const int nSize = m_nMode == FRAME_LENGTH_FIELD_BE ? 4 : m_dwLengthSize;
-  if (nField < 0 || nSize < 0 || nSize > 8 || nField + nSize > m_nReceived) return false;
+  if (nField < 0 || nSize < 0 || nSize > 8 || static_cast<int64_t>(nField) + nSize > nReceived) return false;
   uint64_t nPayload = 0;
   for (int i = 0; i < nSize; ++i) {
     const BYTE b = m_vecBuffer[nField + i];
     nPayload = m_nMode == FRAME_LENGTH_FIELD_BE ? (nPayload << 8) | b : nPayload | (uint64_t(b) << (8 * i));
   }
-  if (static_cast<int64_t>(m_dwHeaderLength) + static_cast<int64_t>(nPayload) > m_nReceived - nFrameStart)
+  if (nPayload > READ_BUFFER_LIMIT ||
+      static_cast<int64_t>(m_dwHeaderLength) + static_cast<int64_t>(nPayload) > nReceived - nFrameStart)
     return false;
   m_nFrameStart = nFrameStart;
-  m_nFrameEnd = std::min(nFrameStart + m_dwHeaderLength, m_nReceived - 1);
+  const int64_t nHeaderEnd = static_cast<int64_t>(nFrameStart) + m_dwHeaderLength;
+  m_nFrameEnd = static_cast<int>(std::min<int64_t>(nHeaderEnd, nReceived - 1));
   return true;
 }
 
 bool CPortReader::IsResponseComplete() {
-  const int n = m_nReceived;
+  const int n = static_cast<int>(m_nReceived);
   const int s = static_cast<int>(m_vecStartMarker.size());
   const int e = static_cast<int>(m_vecEndMarker.size());
   switch (m_nMode) {

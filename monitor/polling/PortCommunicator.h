@@ -39,6 +39,11 @@ enum EFramingMode : int {
 constexpr DWORD READ_ERROR_FAILED = ERROR_READ_FAULT;  // 30
 constexpr DWORD READ_ERROR_TIMEOUT = 1460;             // ERROR_TIMEOUT
 constexpr int DEFAULT_READ_TIMEOUT_MS = 20000;
+// The most a reply may hold. Real replies are a few kilobytes (the largest readers start at 10 KB);
+// a printer that floods the port fails the exchange here instead of growing the buffer without end.
+// Frame indexes stay ints.
+constexpr size_t READ_BUFFER_LIMIT = 1u << 20;
+static_assert(READ_BUFFER_LIMIT <= static_cast<size_t>(INT32_MAX), "frame indexes are 32-bit");
 
 class CPortReader {
 public:
@@ -75,7 +80,7 @@ public:
   DWORD GetError() const { return m_dwError; }
   uint64_t GetElapsed() const { return m_nElapsed; }
   const BYTE* GetBuffer() const { return m_vecBuffer.data(); }
-  int GetResponseLength() const { return m_nResponseLength; }
+  size_t GetResponseLength() const { return m_nResponseLength; }
 
   // Set by the families that frame by a length field, and by the senders.
   int m_dwLengthOffset = 0;
@@ -101,9 +106,9 @@ protected:
   std::vector<BYTE> m_vecStartMarker, m_vecEndMarker, m_vecPatternPrefix, m_vecPatternSuffix;
   int m_nStartMarkerLength = 0;  // also the byte count of mode 0 and the pattern length of modes 7 and 8
   std::vector<BYTE> m_vecBuffer;
-  int m_nReceived = 0;
+  size_t m_nReceived = 0;
   bool m_bComplete = false;
-  int m_nResponseLength = 0;
+  size_t m_nResponseLength = 0;
   uint64_t m_nElapsed = 0;
   uint64_t m_nStartTick = NOT_STARTED;
   DWORD m_dwError = 0;

@@ -58,7 +58,14 @@ TStatusResult Parse(const std::string& strKey, const std::string& strValue, DWOR
 TEST(SPPLStatus, StateWordsAndErrorLines) {
   EXPECT_EQ(OPERATION_ONLINE, Parse<CSPPLCommandSenderStatus>("SPPSTA", "RUNNING<").m_eOperationState);
   EXPECT_EQ(OPERATION_OFFLINE, Parse<CSPPLCommandSenderStatus>("SPPSTA", "WAITING<").m_eOperationState);
-  EXPECT_EQ(OPERATION_UNKNOWN, Parse<CSPPLCommandSenderStatus>("SPPSTA", "PAUSED").m_eOperationState);
+  EXPECT_TRUE(Parse<CSPPLCommandSenderStatus>("SPPSTA", "RUNNING<").m_vecStatus.empty());
+  // A word the printer's table does not list is no "ok": it is an unknown error carrying the word.
+  TStatusResult unlisted = Parse<CSPPLCommandSenderStatus>("SPPSTA", "PAUSED");
+  EXPECT_EQ(OPERATION_UNKNOWN, unlisted.m_eOperationState);
+  ASSERT_EQ(1u, unlisted.m_vecStatus.size());
+  EXPECT_EQ(UnknownError, unlisted.m_vecStatus[0].m_eID);
+  EXPECT_EQ(L"PAUSED", unlisted.m_vecStatus[0].m_strHardwareDescription);
+  EXPECT_EQ(OVERALL_ERROR, GetOverallStatus(unlisted));
   DWORD dwAnswer = 0;
   Parse<CSPPLCommandSenderStatus>("SPPSTA", "", &dwAnswer);
   EXPECT_EQ(SENDER_FAILED, dwAnswer);

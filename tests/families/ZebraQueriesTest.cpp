@@ -40,7 +40,12 @@ TEST(ZebraQueries, HqesLines) {
       {"ERRORS: 0 00000000 00000005\r\n", false, true, {}, STATUS_TYPE_ERROR},
       {"ERRORS: 1 00000000 00010000\r\n", false, true, {Paused}, STATUS_TYPE_WARNING_STOPPED},
       {"ERRORS:  1  00000000  00001000 \r\n", false, true, {PaperJam}, STATUS_TYPE_ERROR},
-      {"ERRORS: 1 00000005\r\n", false, true, {}, STATUS_TYPE_ERROR},
+      // Not the form of the line: a flag word missing, a flag that is neither 0 nor 1, garbage.
+      {"ERRORS: 1 00000005\r\n", false, false, {}, STATUS_TYPE_ERROR},
+      {"ERRORS: 7 00000000 00000005\r\n", false, false, {}, STATUS_TYPE_ERROR},
+      {"ERRORS: 0 0000zz00 00000005\r\n", false, false, {}, STATUS_TYPE_ERROR},
+      {"ERRORS: \x7f\x01garbage\r\n", false, false, {}, STATUS_TYPE_ERROR},
+      {"ERRORS: 1 0 XYZ\r\n", false, false, {}, STATUS_TYPE_ERROR},
       {"ERRORS: 1 00000000 00000005", false, false, {}, STATUS_TYPE_ERROR},
       {"WARNINGS: 1 00000000 00000005\r\n", false, false, {}, STATUS_TYPE_ERROR},
       {"WARNINGS: 1 00000000 00000801\r\n", true, true,
@@ -57,10 +62,8 @@ TEST(ZebraQueries, HqesLines) {
   }
 }
 
-TEST(ZebraQueries, AFlagWordThatIsNotA32BitHexNumberThrows) {
+TEST(ZebraQueries, AFlagWordOfMoreThan32BitsThrows) {
   TStatusResult result;
-  EXPECT_THROW(ParseHqesLine("ERRORS: 1 0 XYZ\r\n", "ERRORS:", g_aZebraHqesErrors, ZEBRA_HQES_ERROR_ROWS, result),
-               std::invalid_argument);
   EXPECT_THROW(
       ParseHqesLine("ERRORS: 1 0 100000000\r\n", "ERRORS:", g_aZebraHqesErrors, ZEBRA_HQES_ERROR_ROWS, result),
       std::out_of_range);
@@ -94,7 +97,11 @@ TEST(ZebraQueries, HostStatus) {
   EXPECT_EQ(STATUS_TYPE_WARNING_STOPPED, all.m_vecStatus[8].m_eType);
 
   for (const std::string& strShort : {Block("1,1,1,1,1,1,1,1,1,1,1,1") + Block("1,1,1,1,1,1,1,1,1,1,1"),
-                                      Block("1,1,1,1,1,1,1,1,1,1,1,1") + Block("1,1,1,1,1,1,1,1,1,1,1") + Block("1")}) {
+                                      Block("1,1,1,1,1,1,1,1,1,1,1,1") + Block("1,1,1,1,1,1,1,1,1,1,1") + Block("1"),
+                                      // garbage inside the three frames, and a field with a tail
+                                      Block("\x7f\x80garbage,,,") + Block("\x01\x05") + Block("zz,yy,1"),
+                                      Block("030,01,0,1245,003,0,0,0,000,0,0,0") +
+                                          Block("000,0,0,0,1,2,6,0,00000017,1,000") + Block("1234,0x")}) {
     TStatusResult none;
     THostStatusCounts zero;
     EXPECT_FALSE(ParseHostStatus(strShort, zero, none));
@@ -295,18 +302,25 @@ TEST(ZebraQueries, StatusReplies) {
   EXPECT_EQ(SENDER_FAILED, cut.dwResult);
   EXPECT_EQ(ZEBRA_REPLY_UNKNOWN, cut.data.m_eReplyForm);
 
-  // The plain ~HQES query reads the warnings only when the errors line was read.
+  // The plain ~HQES query reads the warnings only when the errors line was read; a warnings line
+  // still on its way reads as none, a whole one must have the line's form.
   TParsed plain(ZPL_StatusHQ, "ERRORS: 1 00000000 00000001\r\nWARNINGS: 1 00000000 00000008");
   EXPECT_EQ(SENDER_DONE, plain.dwResult);
   EXPECT_EQ(ZEBRA_REPLY_HQES, plain.data.m_eReplyForm);
   EXPECT_EQ(std::vector<EStatusID>{PaperOut}, Ids(plain.result));
   TParsed noErrors(ZPL_StatusHQ, "WARNINGS: 1 00000000 00000008\r\nERRORS: 1 00000000 00000001");
+  EXPECT_EQ(SENDER_FAILED, noErrors.dwResult);
   EXPECT_TRUE(noErrors.result.m_vecStatus.empty());
+  for (const char* pszGarbage : {"ERRORS:\x01\x02\x03\r\nWARNINGS: 1 00000000 00000008\r\n",
+                                 "ERRORS: 0 00000000 00000000\r\nWARNINGS:\xff\xfe\r\n"})
+    EXPECT_EQ(SENDER_FAILED, TParsed(ZPL_StatusHQ, pszGarbage).dwResult) << pszGarbage;
 
-  // The plain ~HS query with two blocks only: nothing added, 0 formats stored, still done; a
-  // handler without a count to update is tolerated.
+  // The plain ~HS query with two blocks only, or 80 bytes of anything: the query fails, 0 formats
+  // are stored; a handler without a count to update is tolerated.
+  TParsed garbage(ZPL_StatusHS, std::string(80, '\x55'), 0, &dwLabels);
+  EXPECT_EQ(SENDER_FAILED, garbage.dwResult);
   TParsed two(ZPL_StatusHS, Block("1,1,1,1,1,1") + Block("1,1,1,1,1,1"), 0, &dwLabels);
-  EXPECT_EQ(SENDER_DONE, two.dwResult);
+  EXPECT_EQ(SENDER_FAILED, two.dwResult);
   EXPECT_EQ(0u, dwLabels);
   EXPECT_EQ(ZEBRA_REPLY_HS, two.data.m_eReplyForm);
   EXPECT_TRUE(two.result.m_vecStatus.empty());

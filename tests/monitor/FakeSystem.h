@@ -35,6 +35,7 @@ public:
   bool m_bWriteFails = false;
   // When set, decides how many bytes of each write the port takes; false: the write then fails.
   std::function<bool(DWORD& cbTake)> m_onWrite;
+  DWORD m_dwJobStatus = 0;            // the JOB_STATUS_* bits every job has
   std::function<void()> m_onSleep;    // runs after every sleep
 
   void SetDriverText(const std::wstring& strName, const std::wstring& strValue) {
@@ -121,6 +122,7 @@ public:
     }
     JOB_INFO_1W info{};
     info.JobId = dwJobId;
+    info.Status = m_dwJobStatus;
     memcpy(pJob, &info, sizeof(info));
     return TRUE;
   }

@@ -74,6 +74,56 @@ TEST(JobEnd, AFailedJobWaitsForItsTimeOutAndIsDeleted) {
   EXPECT_EQ(0, test.pSystem->m_nOpenPrinters);
 }
 
+// A printer that never reports a good status: every end-of-job round holds the job.
+class TNeverReadyHandler : public TOpenDatePrinterHandlerClass {
+public:
+  using TOpenDatePrinterHandlerClass::TOpenDatePrinterHandlerClass;
+  DWORD RequestStatus(TPrinterStatus*, DWORD, DWORD*, BYTE nMode, DWORD* pdwResult) override {
+    if (nMode == 4) ++m_nEndRounds;
+    *pdwResult = 0;
+    return 1;
+  }
+  int m_nEndRounds = 0;
+};
+
+// A job whose end waits for a good status (check type 5), with its data sent.
+void StartHeldJob(TTestHandler<TNeverReadyHandler>& test) {
+  ASSERT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  test.pHandler->SetStatusCheckType(5);
+  char szData[] = "label";
+  DWORD cbTaken = 0;
+  test.pHandler->WriteToPort(reinterpret_cast<LPBYTE>(szData), 5, &cbTaken);
+}
+
+TEST(JobEnd, ANeverReadyPrinterHoldsTheJobWithPausesUntilFailedJobHandlingGivesUp) {
+  TTestHandler<TNeverReadyHandler> test(58);
+  test.pSystem->SetDriverText(L"Info",
+                              L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
+                              L"<PI_FailedJobTimeout>5</PI_FailedJobTimeout></PrinterData>");
+  StartHeldJob(test);
+  const DWORD dwStart = test.pSystem->m_dwTick;
+  test.pHandler->EndDocument();
+  // A round at most every 50 ms over the 5 s: no busy loop, and the hold ends with the time-out.
+  EXPECT_GE(test.pSystem->m_dwTick - dwStart, 5000u);
+  EXPECT_LE(test.pSystem->m_dwTick - dwStart, 5100u);
+  EXPECT_LE(test.pHandler->m_nEndRounds, 102);
+  EXPECT_GE(test.pHandler->m_nEndRounds, 90);
+  EXPECT_EQ(std::vector<DWORD>{JOB_CONTROL_DELETE}, test.pSystem->m_vecJobCommands);
+}
+
+TEST(JobEnd, TheHoldEndsWhenTheJobIsDeletedOrRestartedInTheSpooler) {
+  for (DWORD dwStatus : {DWORD(JOB_STATUS_DELETING), DWORD(JOB_STATUS_RESTART)}) {
+    TTestHandler<TNeverReadyHandler> test(58);
+    StartHeldJob(test);
+    test.pSystem->m_onSleep = [&] {
+      if (test.pHandler->m_nEndRounds == 20) test.pSystem->m_dwJobStatus = dwStatus;
+    };
+    test.pHandler->EndDocument();
+    EXPECT_EQ(21, test.pHandler->m_nEndRounds) << dwStatus;  // the round under way is the last
+    EXPECT_EQ(static_cast<DWORD>(IDLE), test.context.m_dwPortState);
+  }
+}
+
 class TPacketHandler : public TVornPrinterHandlerClass {
 public:
   TPacketHandler(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)

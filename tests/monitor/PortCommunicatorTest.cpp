@@ -161,4 +161,42 @@ TEST(PortCommunicator, TheReplyOutlivesTheExchangeAndABigReplyGrowsTheBuffer) {
   EXPECT_EQ(strLong, Frame(communicator));
 }
 
+// A printer that floods the port: the reply never completes and the buffer stops at its limit,
+// where the exchange fails instead of taking the machine's memory.
+TEST(PortReader, AFloodFailsTheExchangeAtTheBufferLimit) {
+  CFakeSystem system;
+  CPortCommunicator communicator(&system, PORT, nullptr);
+  const BYTE abEnd[] = {'!'};
+  communicator.Writer().Init("Q", 1);
+  communicator.Reader().SetResponseMarkers(abEnd, 1, nullptr, 0, 1);
+  for (int i = 0; i < 5; ++i) system.m_dqReads.push_back({std::string(READ_BUFFER_LIMIT / 4, 'x')});
+  DWORD dwResult;
+  int nCalls = 0;
+  while ((dwResult = communicator.SendRead()) == COMM_IN_PROGRESS) ASSERT_LT(++nCalls, 100);
+  EXPECT_EQ(COMM_READ_FAILED, dwResult);
+  EXPECT_EQ(READ_ERROR_FAILED, communicator.Reader().GetError());
+  EXPECT_EQ(READ_BUFFER_LIMIT, communicator.Reader().GetResponseLength());
+  EXPECT_FALSE(system.m_dqReads.empty());  // the rest of the flood was never taken
+}
+
+// A length field of 2^64 - 1 is not a frame that has arrived, however the sum is taken.
+TEST(PortReader, AHugeLengthFieldNeverCompletesAFrame) {
+  CFakeSystem system;
+  CPortCommunicator communicator(&system, PORT, nullptr);
+  const BYTE abHead[] = {0xAA};
+  communicator.Writer().Init("Q", 1);
+  CPortReader& reader = communicator.Reader();
+  reader.SetResponseMarkers(abHead, 1, nullptr, 0, FRAME_LENGTH_FIELD);
+  reader.m_dwLengthOffset = 1;
+  reader.m_dwLengthSize = 8;
+  reader.m_dwHeaderLength = 9;
+  reader.m_nTimeout = 1000;
+  system.m_dqReads.push_back({"\xAA" + std::string(8, '\xFF') + "payload"});
+  DWORD dwResult;
+  while ((dwResult = communicator.SendRead()) == COMM_IN_PROGRESS) {
+  }
+  EXPECT_EQ(COMM_READ_FAILED, dwResult);
+  EXPECT_EQ(READ_ERROR_TIMEOUT, reader.GetError());
+}
+
 }  // namespace

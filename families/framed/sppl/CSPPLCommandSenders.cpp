@@ -127,9 +127,16 @@ DWORD CSPPLCommandSenderStatus::ParseResponse(const std::string& strReply, TStat
   if (strValue.empty()) return SENDER_FAILED;
   TStatusResult& result = *context.m_pResult;
   if (strValue.compare(0, ERROR_PREFIX.size(), ERROR_PREFIX) != 0) {
+    const auto pWord = std::find_if(std::begin(g_SpplStateTable), std::end(g_SpplStateTable),
+                                    [&](const TStateWord& word) { return strValue == word.pszWord; });
+    if (pWord != std::end(g_SpplStateTable)) {
+      result.m_eOperationState = pWord->eState;
+      return SENDER_DONE;
+    }
+    // A state word the printer's vocabulary does not have says nothing about the printer being
+    // ready: it is reported as it came, as an unknown error.
     result.m_eOperationState = OPERATION_UNKNOWN;
-    for (const TStateWord& word : g_SpplStateTable)
-      if (strValue == word.pszWord) result.m_eOperationState = word.eState;
+    result.AddStatusWithType(UnknownError, GetDefaultStatusType(UnknownError), WidenReplyText(strValue));
     return SENDER_DONE;
   }
   // "ERROR<BLOCKED *E04:Ribbon out\n*W03:Template length": one code and description a line.

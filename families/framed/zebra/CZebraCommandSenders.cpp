@@ -156,6 +156,26 @@ void ParseOdometerLine(const std::string& strLine, EParameterID eParameter, TSta
 
 bool Contains(const std::string& strText, const char* pszPart) { return strText.find(pszPart) != std::string::npos; }
 
+// A field of a status reply is a number and nothing else: blanks around it, a sign and at least one
+// digit of the base. Garbage between the framing bytes must not read as a row of zeros.
+bool IsNumberField(const std::string& strField, bool bHex) {
+  const size_t nFirst = strField.find_first_not_of(' ');
+  if (nFirst == std::string::npos) return false;
+  size_t nAt = nFirst;
+  if (!bHex && (strField[nAt] == '-' || strField[nAt] == '+')) ++nAt;
+  const size_t nDigits = nAt;
+  auto IsDigit = [bHex](char ch) { return bHex ? isxdigit(static_cast<BYTE>(ch)) : isdigit(static_cast<BYTE>(ch)); };
+  while (nAt < strField.size() && IsDigit(strField[nAt])) ++nAt;
+  if (nAt == nDigits) return false;
+  return strField.find_first_not_of(' ', nAt) == std::string::npos;
+}
+
+// The line behind the label has arrived whole: a CR LF follows the label.
+bool HasWholeLine(const std::string& strReply, const char* pszLabel) {
+  const size_t nLabel = strReply.find(pszLabel);
+  return nLabel != std::string::npos && strReply.find("\r\n", nLabel) != std::string::npos;
+}
+
 }  // namespace
 
 std::vector<std::pair<size_t, size_t>> SplitStxEtxBlocks(const std::string& strText) {
@@ -183,7 +203,10 @@ bool ParseHqesLine(const std::string& strReply, const char* pszLabel, const TZeb
   // "ERRORS: 1 00000000 00000005": the second piece says whether any flag is set, the fourth holds
   // the flags of the first word.
   std::vector<std::string> vecPieces = SplitString(strReply.substr(nLabel, nEnd - nLabel).c_str(), ' ');
-  if (vecPieces.size() != 4 || vecPieces[1] != "1") return true;
+  if (vecPieces.size() != 4 || (vecPieces[1] != "0" && vecPieces[1] != "1") || !IsNumberField(vecPieces[2], true) ||
+      !IsNumberField(vecPieces[3], true))
+    return false;
+  if (vecPieces[1] != "1") return true;
   const unsigned long dwFlags = std::stoul(vecPieces[3], nullptr, 16);
   static_assert(sizeof(dwFlags) == sizeof(DWORD), "a flag word needing more than 32 bits must be refused");
   AddRows(dwFlags, pTable, nRows, result);
@@ -197,8 +220,10 @@ bool ParseHostStatus(const std::string& strReply, THostStatusCounts& counts, TSt
   std::vector<int32_t> vecNumbers;
   for (size_t i = vecBlocks.size() - HOST_STATUS_BLOCKS; i < vecBlocks.size(); ++i) {
     const auto [nFirst, nLast] = vecBlocks[i];
-    for (const std::string& strPiece : SplitString(strReply.substr(nFirst, nLast - nFirst + 1).c_str(), ','))
+    for (const std::string& strPiece : SplitString(strReply.substr(nFirst, nLast - nFirst + 1).c_str(), ',')) {
+      if (!IsNumberField(strPiece, false)) return false;
       vecNumbers.push_back(static_cast<int32_t>(std::strtol(strPiece.c_str(), nullptr, 10)));
+    }
   }
   if (vecNumbers.size() < HOST_STATUS_NUMBERS) return false;
   counts.dwFormatsWaiting = static_cast<DWORD>(vecNumbers[HOST_STATUS_FORMATS_WAITING]);
@@ -212,12 +237,13 @@ bool ParseHostStatus(const std::string& strReply, THostStatusCounts& counts, TSt
 namespace {
 
 // The ~HS part of a reply: its entries, and the formats waiting for the handler's job check.
-THostStatusCounts TakeHostStatus(const std::string& strReply, TStatusQueryContext& context, TZebraStatusResult& data) {
-  THostStatusCounts counts;
-  ParseHostStatus(strReply, counts, *context.m_pResult);
+// A reply that is not the ~HS form fails the query.
+bool TakeHostStatus(const std::string& strReply, TStatusQueryContext& context, TZebraStatusResult& data,
+                    THostStatusCounts& counts) {
+  const bool bRead = ParseHostStatus(strReply, counts, *context.m_pResult);
   if (data.m_pdwLabelsOnPrinter) *data.m_pdwLabelsOnPrinter = counts.dwFormatsWaiting;
   data.m_eReplyForm = ZEBRA_REPLY_HS;
-  return counts;
+  return bRead;
 }
 
 bool ParseHqesErrors(const std::string& strReply, TStatusResult& result) {
@@ -248,8 +274,10 @@ DWORD CZebraCommandSenderStatusHQHS::ParseResponse(const std::string& strReply, 
     data.m_eReplyForm = ZEBRA_REPLY_HQES;
     return SENDER_DONE;
   }
-  context.m_pStatus->dwJobCounter = TakeHostStatus(strReply, context, data).dwLabelsRemaining;
-  return SENDER_DONE;
+  THostStatusCounts counts;
+  const bool bRead = TakeHostStatus(strReply, context, data, counts);
+  context.m_pStatus->dwJobCounter = counts.dwLabelsRemaining;
+  return bRead ? SENDER_DONE : SENDER_FAILED;
 }
 
 void CZebraCommandSenderStatusHQ::Init(CPortCommunicator& communicator, TZebraStatusResult&, DWORD) {
@@ -259,7 +287,10 @@ void CZebraCommandSenderStatusHQ::Init(CPortCommunicator& communicator, TZebraSt
 DWORD CZebraCommandSenderStatusHQ::ParseResponse(const std::string& strReply, TStatusQueryContext& context,
                                                  TZebraStatusResult& data) {
   data.m_eReplyForm = ZEBRA_REPLY_HQES;
-  if (ParseHqesErrors(strReply, *context.m_pResult)) ParseHqesWarnings(strReply, *context.m_pResult);
+  if (!ParseHqesErrors(strReply, *context.m_pResult)) return SENDER_FAILED;
+  // The reply counts as complete once "WARNINGS:" is there; a line still on its way reads as no
+  // warnings, a whole line must be one.
+  if (!ParseHqesWarnings(strReply, *context.m_pResult) && HasWholeLine(strReply, "WARNINGS:")) return SENDER_FAILED;
   return SENDER_DONE;
 }
 
@@ -270,8 +301,8 @@ void CZebraCommandSenderStatusHS::Init(CPortCommunicator& communicator, TZebraSt
 
 DWORD CZebraCommandSenderStatusHS::ParseResponse(const std::string& strReply, TStatusQueryContext& context,
                                                  TZebraStatusResult& data) {
-  TakeHostStatus(strReply, context, data);
-  return SENDER_DONE;
+  THostStatusCounts counts;
+  return TakeHostStatus(strReply, context, data, counts) ? SENDER_DONE : SENDER_FAILED;
 }
 
 void CZebraCommandSenderFirmwareHI::Init(CPortCommunicator& communicator, TZebraStatusResult&, DWORD) {

@@ -29,8 +29,9 @@ extern const TZebraStatusRow g_aZebraHostStatus[ZEBRA_HOST_STATUS_ROWS];     // 
 std::vector<std::pair<size_t, size_t>> SplitStxEtxBlocks(const std::string& strText);
 
 // Decodes the "ERRORS:" or "WARNINGS:" line of a ~HQES reply into status entries. False when the
-// label is missing or its line has no CR LF behind it. A flag word that is not hexadecimal or
-// needs more than 32 bits throws the standard library's conversion error.
+// label is missing, its line has no CR LF behind it, or the line is not the label, 0 or 1 and two
+// hexadecimal flag words. A flag word that needs more than 32 bits throws the standard library's
+// conversion error.
 bool ParseHqesLine(const std::string& strReply, const char* pszLabel, const TZebraStatusRow* pTable, size_t nRows,
                    TStatusResult& result);
 
@@ -40,7 +41,7 @@ struct THostStatusCounts {
   DWORD dwLabelsRemaining = 0;
 };
 // Decodes the last three STX ... ETX blocks of a ~HS reply; false (nothing added, both counts 0)
-// when there are fewer than three blocks or fewer than 25 numbers.
+// when there are fewer than three blocks, a field that is not a number, or fewer than 25 numbers.
 bool ParseHostStatus(const std::string& strReply, THostStatusCounts& counts, TStatusResult& result);
 
 // Base of every Zebra query. A query is never repeated: the base's retry rule (none) applies.

@@ -1,0 +1,291 @@
+// Every family's handler against a printer that misbehaves: garbage, its own replies cut short or
+// with huge lengths in their headers, a trickle, a flood, silence and a closed connection. The
+// clock is the test's, so a family's longest wait costs nothing; what counts is that every call
+// comes back within the family's bound, that the block does not read "ready" from nothing, and
+// that no reply takes more memory than the port reader's limit.
+
+#include "AnserPrinter.h"
+#include "BrotherPrinter.h"
+#include "DriverDevmode.h"
+#include "EasyPlugPrinter.h"
+#include "EcbpPrinter.h"
+#include "EpsonPrinter.h"
+#include "ImajePrinter.h"
+#include "Intercom5Printer.h"
+#include "LinxPrinter.h"
+#include "MPCLPrinter.h"
+#include "SLCSPrinter.h"
+#include "SPPLPrinter.h"
+#include "SatoPrinter.h"
+#include "TSCPrinter.h"
+#include "TestHandler.h"
+#include "VideojetWsiPrinter.h"
+#include "ZebraPrinter.h"
+
+#include <gtest/gtest.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace {
+
+enum class EHostile { GARBAGE, TRUNCATED, HUGE_LENGTHS, TRICKLE, FLOOD, SILENCE, CLOSED };
+const EHostile ALL_KINDS[] = {EHostile::GARBAGE, EHostile::TRUNCATED, EHostile::HUGE_LENGTHS, EHostile::TRICKLE,
+                              EHostile::FLOOD,   EHostile::SILENCE,   EHostile::CLOSED};
+
+const char* KindName(EHostile eKind) {
+  switch (eKind) {
+    case EHostile::GARBAGE: return "garbage";
+    case EHostile::TRUNCATED: return "truncated frames";
+    case EHostile::HUGE_LENGTHS: return "huge lengths";
+    case EHostile::TRICKLE: return "trickle";
+    case EHostile::FLOOD: return "flood";
+    case EHostile::SILENCE: return "silence";
+    case EHostile::CLOSED: return "closed connection";
+  }
+  return "?";
+}
+
+// The family's own simulator writes the frames that the hostile printer then spoils; the ids
+// without a family get a printer that answers nothing of its own.
+std::unique_ptr<CSimulatedPrinter> FamilyPrinter(DWORD dwBiDirType) {
+  switch (dwBiDirType) {
+    case 1: case 2: case 7: case 12: case 16: case 23: case 24: return std::make_unique<CSatoPrinter>();
+    case 8: case 9: return std::make_unique<CImajePrinter>();
+    case 13: case 15: case 22: case 25: case 46: case 47: case 48: case 78: return std::make_unique<CZebraPrinter>();
+    case 18: return std::make_unique<CEasyPlugPrinter>();
+    case 32: case 80: return std::make_unique<CEpsonPrinter>();
+    case 39: return std::make_unique<CVideojetWsiPrinter>();
+    case 45: case 72: return std::make_unique<CTSCPrinter>();
+    case 50: case 51: return std::make_unique<CLinxPrinter>();
+    case 64: return std::make_unique<CMPCLPrinter>();
+    case 69: return std::make_unique<CBrotherPrinter>();
+    case 70: case 75: case 76: return std::make_unique<CIntercom5Printer>();
+    case 93: return std::make_unique<CSPPLPrinter>();
+    case 95: case 97: case 98: return std::make_unique<CEcbpPrinter>();
+    case 96: return std::make_unique<CAnserPrinter>();
+    case 99: return std::make_unique<CSLCSPrinter>();
+    default: return std::make_unique<CSimulatedPrinter>();
+  }
+}
+
+// A lower port whose printer misbehaves in one way. Writes reach the family's simulator, so its
+// replies have the family's framing before they are spoilt.
+class CHostileSystem : public CFakeSystem {
+public:
+  CHostileSystem(EHostile eKind, DWORD dwBiDirType)
+      : m_eKind(eKind), m_pPrinter(FamilyPrinter(dwBiDirType)), m_random(dwBiDirType * 16 + static_cast<int>(eKind)) {
+    m_pPort.reset(m_pPrinter->OpenPort(L"LAN001"));
+  }
+
+  BOOL WritePort(HANDLE, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbWritten) override {
+    *pcbWritten = 0;
+    if (m_eKind == EHostile::CLOSED) {
+      SetLastError(ERROR_NETNAME_DELETED);
+      return FALSE;
+    }
+    DWORD cbTaken = 0;
+    m_pPrinter->WritePort(*m_pPort, pBuffer, cbBuffer, &cbTaken);
+    if (m_eKind == EHostile::GARBAGE)
+      for (int i = 0; i < 97; ++i) m_strPending += static_cast<char>(m_random() & 0xFF);
+    *pcbWritten = cbBuffer;
+    return TRUE;
+  }
+
+  BOOL ReadPort(HANDLE, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead) override {
+    *pcbRead = 0;
+    switch (m_eKind) {
+      case EHostile::CLOSED:
+        SetLastError(ERROR_NETNAME_DELETED);
+        return FALSE;
+      case EHostile::SILENCE: return TRUE;
+      case EHostile::FLOOD:
+        // Never a pause: every read fills what it is offered.
+        for (DWORD i = 0; i < cbBuffer; ++i) pBuffer[i] = static_cast<BYTE>('A' + i % 26);
+        *pcbRead = cbBuffer;
+        return TRUE;
+      case EHostile::GARBAGE: break;
+      case EHostile::TRUNCATED: {
+        // Each reply loses its second half.
+        std::string strReply = ReadFromPrinter(cbBuffer);
+        m_strPending += strReply.substr(0, strReply.size() / 2);
+        break;
+      }
+      case EHostile::HUGE_LENGTHS: {
+        // The bytes behind a reply's first one, where the families keep their lengths, all 0xFF.
+        std::string strReply = ReadFromPrinter(cbBuffer);
+        for (size_t i = 1; i < std::min<size_t>(strReply.size(), 9); ++i) strReply[i] = '\xFF';
+        m_strPending += strReply;
+        break;
+      }
+      case EHostile::TRICKLE:
+        // One byte a read, for ever: the reply first, then dots.
+        if (m_strPending.empty()) m_strPending = ReadFromPrinter(cbBuffer);
+        if (m_strPending.empty()) m_strPending = ".";
+        cbBuffer = std::min<DWORD>(cbBuffer, 1);
+        break;
+    }
+    *pcbRead = static_cast<DWORD>(std::min<size_t>(cbBuffer, m_strPending.size()));
+    memcpy(pBuffer, m_strPending.data(), *pcbRead);
+    m_strPending.erase(0, *pcbRead);
+    return TRUE;
+  }
+
+  // The lower monitor's table the handler keeps: a few of its calls bypass the seam.
+  static CHostileSystem* s_pCurrent;
+  static BOOL WINAPI TableWritePort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbWritten) {
+    return s_pCurrent->WritePort(hPort, pBuffer, cbBuffer, pcbWritten);
+  }
+  static BOOL WINAPI TableReadPort(HANDLE hPort, LPBYTE pBuffer, DWORD cbBuffer, LPDWORD pcbRead) {
+    return s_pCurrent->ReadPort(hPort, pBuffer, cbBuffer, pcbRead);
+  }
+
+private:
+  std::string ReadFromPrinter(DWORD cbBuffer) {
+    std::string strReply(std::max<DWORD>(cbBuffer, 1), '\0');
+    DWORD cbRead = 0;
+    m_pPrinter->ReadPort(*m_pPort, reinterpret_cast<BYTE*>(strReply.data()), cbBuffer, &cbRead);
+    strReply.resize(cbRead);
+    return strReply;
+  }
+
+  EHostile m_eKind;
+  std::unique_ptr<CSimulatedPrinter> m_pPrinter;
+  std::unique_ptr<TLowerPort> m_pPort;
+  std::mt19937 m_random;
+  std::string m_strPending;
+};
+CHostileSystem* CHostileSystem::s_pCurrent = nullptr;
+
+// A family's longest wait for a status query, in ms of the test's clock: a polled family's
+// query ends by its 120 s time limit and the step under way (one read pass); Imaje asks for at
+// most 5 s; EasyPlug, Brother and TSC wait one reply time-out of 20 s, MPCL one of 20 s and a
+// follow-up of 4 s; the generic handlers never ask. A job's end holds, with check type 5, until
+// failed-job handling gives the job up and then finishes the status round under way.
+struct TFamilyBounds {
+  DWORD dwBiDirType;
+  DWORD dwStatusMs;
+  // False where the printer is never asked, and where a printer not reached still leaves 0.
+  bool bChecksTheBlock = true;
+};
+void PrintTo(const TFamilyBounds& bounds, std::ostream* pStream) { *pStream << "language id " << bounds.dwBiDirType; }
+
+constexpr DWORD POLLED_MS = 120000 + 1000;
+constexpr DWORD IMAJE_MS = 5000 + 1000;
+constexpr DWORD ONE_REPLY_MS = 20000 + 1000;
+constexpr DWORD MPCL_MS = 20000 + 4000 + 1000;
+constexpr DWORD NEVER_ASKS_MS = 1000;
+
+constexpr DWORD FAILED_JOB_TIMEOUT_S = 30;
+constexpr DWORD JOB_START_AND_DATA_MS = 1000;
+// The process with its test code, far below what one flood took before the port reader had a limit.
+const size_t MEMORY_LIMIT = 64u << 20;
+
+size_t PeakMemory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return counters.PeakPagefileUsage;
+}
+
+class HostilePrinter : public ::testing::TestWithParam<TFamilyBounds> {};
+
+TEST_P(HostilePrinter, EveryCallEndsInTimeWithoutAReadyFromNothing) {
+  const TFamilyBounds bounds = GetParam();
+  const DWORD dwId = bounds.dwBiDirType;
+  LPWSTR pPrinter = const_cast<LPWSTR>(L"Label Printer");
+  DOC_INFO_1W docInfo{const_cast<LPWSTR>(L"Labels"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  const std::string strJob = "^XA^FO50,50^FDHostile^FS^XZ\r\n";
+  const std::wstring strJson = LR"(QVMGetJSON{"version":1,"responseType":"status3","clearCacheTimeout":0})";
+  DWORD dwLongestStatus = 0, dwLongestJob = 0;
+
+  for (EHostile eKind : ALL_KINDS) {
+    SCOPED_TRACE(KindName(eKind));
+    auto* pSystem = new CHostileSystem(eKind, dwId);
+    CHostileSystem::s_pCurrent = pSystem;
+    pSystem->m_vecDevmode = CDriverDevmode(200).LayoutA(dwId, 0, FAILED_JOB_TIMEOUT_S, 1).Bytes();
+    // The job's end waits for a good status (check type 5).
+    pSystem->SetDriverDword(L"StatusRequestMode", 1);
+    pSystem->SetDriverDword(L"StatusDelayMode", 5);
+    TTestPortContext context;
+    context.m_PortMonitor.pfnWritePort = CHostileSystem::TableWritePort;
+    context.m_PortMonitor.pfnReadPort = CHostileSystem::TableReadPort;
+    std::unique_ptr<TPortHandlerClassCommon> pHandler(CreatePortHandler(&context, dwId, pSystem));
+    pHandler->OpenPort(L"LAN001", L"Label Printer", &context.m_PortMonitor, 0, nullptr, &context.m_csContext, nullptr);
+
+    // The status block.
+    DWORD dwStart = pSystem->m_dwTick;
+    TPrinterStatus status{};
+    status.cbSize = PRINTER_STATUS_SIZE;
+    TStatusRequest request;
+    ParseGetJsonRequest(request, 0, 5, L"QVMGetStatus");
+    request.m_dwBiDirType = dwId;
+    pHandler->GetPrinterStatus(&status, 5, L"QVMGetStatus", request);
+    DWORD dwTaken = pSystem->m_dwTick - dwStart;
+    dwLongestStatus = std::max(dwLongestStatus, dwTaken);
+    EXPECT_LE(dwTaken, bounds.dwStatusMs) << "status";
+    // A trickle delivers the printer's real reply in the end, and a text reply with its first bytes
+    // spoilt may still be whole; the generic handlers never ask.
+    if (eKind != EHostile::TRICKLE && eKind != EHostile::HUGE_LENGTHS && bounds.bChecksTheBlock) {
+      EXPECT_NE(0, status.nStatusCode) << "a misbehaving printer read as ready";
+    }
+
+    // The JSON report.
+    dwStart = pSystem->m_dwTick;
+    std::vector<BYTE> vecJson(65536);
+    DWORD cbJson = 0;
+    TPrinterStatus jsonStatus{};
+    jsonStatus.cbSize = PRINTER_STATUS_SIZE;
+    pHandler->GetStatusJson(dwId, &jsonStatus, 5, strJson.c_str(), vecJson.data(), static_cast<DWORD>(vecJson.size()),
+                            &cbJson);
+    dwTaken = pSystem->m_dwTick - dwStart;
+    dwLongestStatus = std::max(dwLongestStatus, dwTaken);
+    EXPECT_LE(dwTaken, bounds.dwStatusMs) << "JSON";
+
+    // A short job.
+    dwStart = pSystem->m_dwTick;
+    EXPECT_TRUE(pHandler->StartDocument(pPrinter, 7, 1, reinterpret_cast<LPBYTE>(&docInfo)));
+    DWORD cbTaken = 0;
+    pHandler->WriteToPort(reinterpret_cast<LPBYTE>(const_cast<char*>(strJob.data())), static_cast<DWORD>(strJob.size()),
+                          &cbTaken);
+    pHandler->EndDocument();
+    dwTaken = pSystem->m_dwTick - dwStart;
+    dwLongestJob = std::max(dwLongestJob, dwTaken);
+    EXPECT_LE(dwTaken, FAILED_JOB_TIMEOUT_S * 1000 + bounds.dwStatusMs + JOB_START_AND_DATA_MS) << "job";
+    EXPECT_EQ(static_cast<DWORD>(IDLE), context.m_dwPortState);
+    EXPECT_LT(PeakMemory(), MEMORY_LIMIT);
+    CHostileSystem::s_pCurrent = nullptr;
+  }
+  RecordProperty("longest_status_ms", static_cast<int>(dwLongestStatus));
+  RecordProperty("longest_job_ms", static_cast<int>(dwLongestJob));
+  RecordProperty("peak_memory_kb", static_cast<int>(PeakMemory() >> 10));
+}
+
+// Every language id with a family of its own, the generic handler with status rules (58) and one
+// id of the plain generic handler (3).
+INSTANTIATE_TEST_SUITE_P(
+    EveryFamilyId, HostilePrinter,
+    ::testing::Values(TFamilyBounds{1, POLLED_MS}, TFamilyBounds{2, POLLED_MS}, TFamilyBounds{3, NEVER_ASKS_MS, false},
+                      TFamilyBounds{7, POLLED_MS}, TFamilyBounds{8, IMAJE_MS}, TFamilyBounds{9, IMAJE_MS},
+                      TFamilyBounds{12, POLLED_MS}, TFamilyBounds{13, POLLED_MS}, TFamilyBounds{15, POLLED_MS},
+                      TFamilyBounds{16, POLLED_MS}, TFamilyBounds{18, ONE_REPLY_MS}, TFamilyBounds{22, POLLED_MS},
+                      TFamilyBounds{23, POLLED_MS}, TFamilyBounds{24, POLLED_MS}, TFamilyBounds{25, POLLED_MS},
+                      TFamilyBounds{32, POLLED_MS}, TFamilyBounds{39, POLLED_MS},
+                      TFamilyBounds{45, ONE_REPLY_MS, false}, TFamilyBounds{46, POLLED_MS},
+                      TFamilyBounds{47, POLLED_MS}, TFamilyBounds{48, POLLED_MS}, TFamilyBounds{50, POLLED_MS},
+                      TFamilyBounds{51, POLLED_MS}, TFamilyBounds{58, NEVER_ASKS_MS, false},
+                      TFamilyBounds{64, MPCL_MS, false}, TFamilyBounds{69, ONE_REPLY_MS}, TFamilyBounds{70, POLLED_MS},
+                      TFamilyBounds{72, ONE_REPLY_MS, false}, TFamilyBounds{75, POLLED_MS},
+                      TFamilyBounds{76, POLLED_MS}, TFamilyBounds{78, POLLED_MS}, TFamilyBounds{80, POLLED_MS},
+                      TFamilyBounds{93, POLLED_MS}, TFamilyBounds{95, POLLED_MS}, TFamilyBounds{96, POLLED_MS},
+                      TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS}),
+    [](const ::testing::TestParamInfo<TFamilyBounds>& info) {
+      return "Id" + std::to_string(info.param.dwBiDirType);
+    });
+
+}  // namespace
