@@ -3,6 +3,7 @@
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
+#include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
@@ -84,6 +85,8 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {21, Create<TDCPPrinterHandlerClass>},
     {91, Create<TDCPPrinterHandlerClass>},
     {92, Create<TDCPPrinterHandlerClass>},
+    {14, Create<TDatamaxPrinterHandlerClass>},
+    {19, Create<TDatamaxPrinterHandlerClass>},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "PortContext.h"
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
+#include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
@@ -78,6 +79,8 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {21, Is<TDCPPrinterHandlerClass>},
       {91, Is<TDCPPrinterHandlerClass>},
       {92, Is<TDCPPrinterHandlerClass>},
+      {14, Is<TDatamaxPrinterHandlerClass>},
+      {19, Is<TDatamaxPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
