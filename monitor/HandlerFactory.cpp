@@ -7,6 +7,7 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
@@ -87,6 +88,7 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {92, Create<TDCPPrinterHandlerClass>},
     {14, Create<TDatamaxPrinterHandlerClass>},
     {19, Create<TDatamaxPrinterHandlerClass>},
+    {67, Create<TToshibaTECPrinterHandlerClass>},
 };
 
 }  // namespace

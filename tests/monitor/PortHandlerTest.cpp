@@ -9,6 +9,7 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
@@ -81,6 +82,7 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {92, Is<TDCPPrinterHandlerClass>},
       {14, Is<TDatamaxPrinterHandlerClass>},
       {19, Is<TDatamaxPrinterHandlerClass>},
+      {67, Is<TToshibaTECPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
