@@ -4,6 +4,7 @@
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
+#include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
@@ -89,6 +90,7 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {14, Create<TDatamaxPrinterHandlerClass>},
     {19, Create<TDatamaxPrinterHandlerClass>},
     {67, Create<TToshibaTECPrinterHandlerClass>},
+    {62, Create<TDodoPrinterHandlerClass>},
 };
 
 }  // namespace

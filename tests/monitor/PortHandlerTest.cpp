@@ -6,6 +6,7 @@
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
+#include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
@@ -83,6 +84,7 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {14, Is<TDatamaxPrinterHandlerClass>},
       {19, Is<TDatamaxPrinterHandlerClass>},
       {67, Is<TToshibaTECPrinterHandlerClass>},
+      {62, Is<TDodoPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
