@@ -8,6 +8,7 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
@@ -91,6 +92,7 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {19, Create<TDatamaxPrinterHandlerClass>},
     {67, Create<TToshibaTECPrinterHandlerClass>},
     {62, Create<TDodoPrinterHandlerClass>},
+    {36, Create<TReinerPrinterHandlerClass>},
 };
 
 }  // namespace
