@@ -8,6 +8,7 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
@@ -93,6 +94,7 @@ const std::map<DWORD, PFN_CreateHandler> g_mapHandlerClasses = {
     {67, Create<TToshibaTECPrinterHandlerClass>},
     {62, Create<TDodoPrinterHandlerClass>},
     {36, Create<TReinerPrinterHandlerClass>},
+    {28, Create<TPagoPrinterHandlerClass>},
 };
 
 }  // namespace

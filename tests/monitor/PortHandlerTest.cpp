@@ -10,6 +10,7 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
@@ -87,6 +88,7 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {67, Is<TToshibaTECPrinterHandlerClass>},
       {62, Is<TDodoPrinterHandlerClass>},
       {36, Is<TReinerPrinterHandlerClass>},
+      {28, Is<TPagoPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
