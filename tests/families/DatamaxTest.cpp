@@ -195,7 +195,10 @@ TEST_F(DatamaxPrinter, TheStatusApplicationGetsABlockAfterAJobTimePoll) {
   const DWORD dwJobId = QueueJob();
   ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
   EXPECT_TRUE(spooler.Write(hPort, SettingsRecord({}) + "LABEL").bResult);
-  EXPECT_NE(77, application.Slot().nStatusCode);
+  EXPECT_EQ(12, application.Slot().nStatusCode);
+  // The next write reads what the printer sent since and publishes it undecoded.
+  EXPECT_TRUE(spooler.Write(hPort, "MORE").bResult);
+  EXPECT_EQ(0, application.Slot().nStatusCode);
   EXPECT_EQ(L"Warning - Ribbon low", JobTexts(dwJobId).back());
   spooler.EndDoc(hPort);
 }

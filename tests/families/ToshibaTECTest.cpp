@@ -56,6 +56,29 @@ TEST(ToshibaTECHandler, OneCallIsOneReadRoundAndAnUnfinishedQueryIsNotAnswered) 
   EXPECT_EQ("{WS|}\r\n", test.pSystem->m_strWritten);
 }
 
+TEST(ToshibaTECHandler, TheCodesRowGivesTheStatusAndTheVerdict) {
+  TTestHandler<TToshibaTECPrinterHandlerClass> test(67);
+  const struct {
+    int nCode;
+    LONG nStatus;
+    DWORD dwDone;
+    bool bStops;
+  } cases[] = {
+      {0, 0, 1, false},   {2, -3, 1, false},  {15, 10, 0, true},  {19, 13, 1, false}, {28, 16, 0, false},
+      {27, 15, 1, false}, {29, 17, 1, false}, {30, 22, 0, true},  {45, 32, 0, false}, {65, 30, 0, true},
+      {3, 100, 0, true},  {99, 100, 0, true},
+  };
+  for (const auto& c : cases) {
+    TPrinterStatus status{};
+    DWORD dwDone = 7, dwActivity = ACTIVITY_WRITING;
+    test.pHandler->DecodeStatus(c.nCode, &status, dwDone, &dwActivity);
+    EXPECT_EQ(c.nStatus, status.nStatusCode) << c.nCode;
+    EXPECT_EQ(c.nStatus, status.anNativeCodes[0]) << c.nCode;
+    EXPECT_EQ(c.dwDone, dwDone) << c.nCode;
+    EXPECT_EQ(c.bStops ? ACTIVITY_PRINTER_ERROR : ACTIVITY_WRITING, dwActivity) << c.nCode;
+  }
+}
+
 class ToshibaTECPrinter : public CPrintJobFixture<CToshibaTECPrinter> {
 protected:
   void SetUp() override {

@@ -140,7 +140,7 @@ DWORD TDatamaxPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dw
   dwDone = 0;
   switch (communicator.SendRead()) {
     case COMM_IN_PROGRESS:
-      return 1;
+      break;
     case COMM_SEND_FAILED:
       SetLastError(ERROR_WRITE_FAULT);
       pStatus->anNativeCodes[0] = -1;
