@@ -56,6 +56,19 @@ TEST(ToshibaTECHandler, OneCallIsOneReadRoundAndAnUnfinishedQueryIsNotAnswered) 
   EXPECT_EQ("{WS|}\r\n", test.pSystem->m_strWritten);
 }
 
+TEST(ToshibaTECHandler, AJobTimePollThatCannotWriteMarksTheBlockAndLeavesTheStateWord) {
+  TTestHandler<TToshibaTECPrinterHandlerClass> test(67);
+  test.pSystem->m_bWriteFails = true;
+  TPrinterStatus status{};
+  DWORD dwActivity = ACTIVITY_WRITING, dwResult = 7;
+  EXPECT_EQ(0u, test.pHandler->RequestStatus(&status, 67, &dwActivity, 1, &dwResult));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), GetLastError());
+  EXPECT_EQ(0u, dwResult);
+  EXPECT_EQ(static_cast<DWORD>(ACTIVITY_WRITING), dwActivity);
+  EXPECT_EQ(-1, status.nStatusCode);
+  EXPECT_EQ(-1, status.anNativeCodes[0]);
+}
+
 TEST(ToshibaTECHandler, TheCodesRowGivesTheStatusAndTheVerdict) {
   TTestHandler<TToshibaTECPrinterHandlerClass> test(67);
   const struct {

@@ -95,6 +95,7 @@ DWORD TReinerPrinterHandlerClass::QueryDeviceStatus(LONG& nStatus, TPrinterStatu
   if (cbReply < RECORD_LENGTH) {
     Log("Status Request Failed");
     nStatus = STATUS_CODE_NO_ANSWER;
+    if (pStatus) pStatus->anNativeCodes[0] = -1;
     SetLastError(ERROR_READ_FAULT);
     return 0;
   }
@@ -121,9 +122,7 @@ DWORD TReinerPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrin
   LONG nStatus = 0;
   DWORD dwReady = 0;
   const DWORD dwResult = QueryDeviceStatus(nStatus, pStatus, dwReady, false);
-  // The block answers the status application: its code is the device's status, or -1 with the
-  // first status number when the printer was not reached.
-  if (dwResult == 0) pStatus->anNativeCodes[0] = -1;
+  // The block answers the status application, so its code carries the device's status.
   pStatus->nStatusCode = nStatus;
   *pStatusWord = static_cast<DWORD>(nStatus);
   return dwResult;

@@ -26,6 +26,12 @@ const wchar_t* const ERROR_PREFIX = L"Error - ";
 const wchar_t* const WARNING_PREFIX = L"Warning - ";
 const wchar_t* const PRINTING = L"Printing";
 
+// A block whose query did not reach the printer.
+void MarkNotReached(TPrinterStatus* pStatus) {
+  pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
+  pStatus->anNativeCodes[0] = -1;
+}
+
 // Searched in this order by the printer's code.
 const TStatusRow STATUS_ROWS[] = {
     {0, 0, PRINTING, L"", DONE},
@@ -126,10 +132,12 @@ DWORD TToshibaTECPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD&
       SetJobStatusText(L"Status detection in progress.");
       return 1;
     case COMM_SEND_FAILED:
+      MarkNotReached(pStatus);
       SetLastError(ERROR_WRITE_FAULT);
       SetJobStatusText(L"Error - Not Accessible.");
       return 0;
     case COMM_READ_FAILED:
+      MarkNotReached(pStatus);
       SetLastError(ERROR_READ_FAULT);
       SetJobStatusText(L"Error - Not Accessible");
       return 0;
@@ -149,9 +157,7 @@ DWORD TToshibaTECPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD&
 
 DWORD TToshibaTECPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD,
                                                            DWORD) {
-  // Until a reply is decoded the printer counts as not reached.
-  pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
-  pStatus->anNativeCodes[0] = -1;
+  MarkNotReached(pStatus);  // until a reply is decoded
   DWORD dwDone = 0, dwState = 0;
   const DWORD dwPoll = PollStatus(pStatus, dwDone, &dwState);
   *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
