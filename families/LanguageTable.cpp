@@ -8,10 +8,15 @@
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
 #include "direct/cab/TCabPrinterHandlerClass.h"
+#include "direct/datamax/TDatamaxPrinterHandlerClass.h"
+#include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/pago/TPagoPrinterHandlerClass.h"
+#include "direct/reiner/TReinerPrinterHandlerClass.h"
+#include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
@@ -62,13 +67,13 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_SAUTO, "SAUTO", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_ZPL, "ZPL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
-    {BIDIR_TYPE_DMX, "DMX", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_DMX, "DMX", PRINTER_TYPE_UNKNOWN, Handler<TDatamaxPrinterHandlerClass>},
     {BIDIR_TYPE_EPL, "EPL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_SATMBI, "SATMBI", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_DOM, "DOM", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_EPLUG, "EPLUG", PRINTER_TYPE_UNKNOWN, Handler<TEasyPlugPrinterHandlerClass>},
-    {BIDIR_TYPE_DMX2, "DMX2", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_DMX2, "DMX2", PRINTER_TYPE_UNKNOWN, Handler<TDatamaxPrinterHandlerClass>},
     {BIDIR_TYPE_MECTEC, "MECTEC", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_DCP, "DCP", PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT, Handler<TDCPPrinterHandlerClass>},
     {BIDIR_TYPE_ZPLKSK, "ZPLKSK", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
@@ -79,7 +84,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_CPCL, "CPCL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_LEIBINGER, "LEIBINGER", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_KORTHO, "KORTHO", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_PAGO, "PAGO", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_PAGO, "PAGO", PRINTER_TYPE_UNKNOWN, Handler<TPagoPrinterHandlerClass>},
     {BIDIR_TYPE_KIARO, "KIARO", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_SWIFTCL, "SWIFTCL", PRINTER_TYPE_UNKNOWN},
     // Known by its id only: "QVMGetStatusHITACHI" and a HITACHI tag give NONE.
@@ -88,7 +93,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_COTXPP1, "COTXPP1", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_COTXPP2, "COTXPP2", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_MACSA, "MACSA", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_REINER, "REINER", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_REINER, "REINER", PRINTER_TYPE_UNKNOWN, Handler<TReinerPrinterHandlerClass>},
     {BIDIR_TYPE_REMOVED, "REMOVED", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_KIARO2L, "KIARO2L", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_VIDEO, "VIDEO", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TVJ_WsiPrinterHandlerClass>},
@@ -115,12 +120,12 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_TIFLEX, "TIFLEX", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_VJLBL, "VJLBL", PRINTER_TYPE_LABEL_APPLICATOR},
     {BIDIR_TYPE_VJLASER, "VJLASER", PRINTER_TYPE_LASER_MARKER},
-    {BIDIR_TYPE_DODO, "DODO", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_DODO, "DODO", PRINTER_TYPE_UNKNOWN, Handler<TDodoPrinterHandlerClass>},
     {BIDIR_TYPE_BIXOLON, "BIXOLON", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_MPCL, "MPCL", PRINTER_TYPE_UNKNOWN, Handler<TMPCLPrinterHandlerClass>},
     {BIDIR_TYPE_KB, "KB", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TKoenigBauerHandlerClass>},
     {BIDIR_TYPE_DOMAX, "DOMAX", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_TTEC, "TTEC", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_TTEC, "TTEC", PRINTER_TYPE_UNKNOWN, Handler<TToshibaTECPrinterHandlerClass>},
     {BIDIR_TYPE_DOMDUO, "DOMDUO", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_BROTHER, "BROTHER", PRINTER_TYPE_UNKNOWN, Handler<TBrotherPrinterHandlerClass>},
     // Thermal printers with up to four printheads.

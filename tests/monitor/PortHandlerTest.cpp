@@ -6,10 +6,15 @@
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
 #include "direct/cab/TCabPrinterHandlerClass.h"
+#include "direct/datamax/TDatamaxPrinterHandlerClass.h"
+#include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/pago/TPagoPrinterHandlerClass.h"
+#include "direct/reiner/TReinerPrinterHandlerClass.h"
+#include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
@@ -91,6 +96,12 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {11, Is<TCabPrinterHandlerClass>},
       {57, Is<TCabPrinterHandlerClass>},
       {43, Is<TLeonardoPrinterHandlerClass>},
+      {14, Is<TDatamaxPrinterHandlerClass>},
+      {19, Is<TDatamaxPrinterHandlerClass>},
+      {67, Is<TToshibaTECPrinterHandlerClass>},
+      {62, Is<TDodoPrinterHandlerClass>},
+      {36, Is<TReinerPrinterHandlerClass>},
+      {28, Is<TPagoPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's

@@ -20,6 +20,7 @@ inline std::string Marker(char chKind, const std::string& strPayload) {
 struct TSettings {
   WORD wPayloadLength = 1724;  // 1724, or 2240 and more for the delay and option fields
   BYTE bTrackingVersion = 255;  // 255: no job tracking; 2 to 4: the form of the job-information records
+  SHORT nJobTrackingValue = 0;  // read with a tracking version
   std::string strLanguageTag;   // up to 7 characters, such as "ZPL"
   std::wstring strLogFolder;
   std::string strJobStatusFolder;
@@ -38,6 +39,7 @@ inline std::string SettingsRecord(const TSettings& settings) {
     if (nOffset + cbData <= strRecord.size()) memcpy(&strRecord[nOffset], pData, cbData);
   };
   Put(6, &settings.bTrackingVersion, 1);
+  Put(72, &settings.nJobTrackingValue, 2);
   Put(74, settings.strJobStatusFolder.c_str(), settings.strJobStatusFolder.size());
   Put(594, settings.strLanguageTag.c_str(), std::min<size_t>(settings.strLanguageTag.size(), 7));
   Put(678, settings.strLogFolder.c_str(), settings.strLogFolder.size() * sizeof(wchar_t));

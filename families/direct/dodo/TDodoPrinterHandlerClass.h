@@ -1,0 +1,37 @@
+#pragma once
+// The port handler of the Dodo label printers (language id 62). A poll sends the host status
+// command "^HS" and reads its three STX...ETX lines of comma-separated flags; the raised flags
+// become status numbers and a job text, and an error or a temperature fault stops the job data.
+// The job stream is scanned with the Zebra hook parser.
+
+#include "PortCommunicator.h"
+#include "TPortHandlerClass.h"
+
+#include <memory>
+#include <string>
+
+class TDodoPrinterHandlerClass : public TPortHandlerClass {
+public:
+  TDodoPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
+  ~TDodoPrinterHandlerClass() override;
+
+  DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
+                      DWORD* pdwResult) override;
+  DWORD IsBiDirPort(LPCWSTR, DWORD) override { return 1; }
+  DWORD GetMaxPacketSize(DWORD* pdwSize) override;
+  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
+  DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
+                             DWORD dwVersion) override;
+
+  // One step of the exchange: 1 to be called again or when a reply was handled (dwDone 1), 0 when
+  // the request could not be written or no reply came in time.
+  DWORD PollStatus(TPrinterStatus* pStatus, DWORD& dwDone);
+  // The set flags of the reply's last three lines into the block's status numbers; answers the job
+  // text ("Printing" when no flag is set).
+  static std::wstring ParseHostStatus(const char* pszReply, TPrinterStatus* pStatus);
+
+private:
+  CPortCommunicator& Communicator();
+
+  std::unique_ptr<CPortCommunicator> m_pPortCommunicator;
+};

@@ -1,0 +1,136 @@
+// Reiner printers: the device-status exchange at unit level, and a simulated printer behind the
+// real DLL for the ten-second status spacing, the block and a job that waits for the device.
+
+#include "DriverRecords.h"
+#include "FakeSystem.h"
+#include "PrintJobFixture.h"
+#include "ReinerPrinter.h"
+#include "TestHandler.h"
+#include "direct/reiner/TReinerPrinterHandlerClass.h"
+
+namespace {
+
+using namespace DriverRecords;
+
+class ReinerHandler : public ::testing::Test {
+protected:
+  TTestHandler<TReinerPrinterHandlerClass> test{36};
+  TReinerPrinterHandlerClass& Handler() { return *test.pHandler; }
+};
+
+TEST_F(ReinerHandler, AnEmptyFirstReadIsFollowedByASecondOne) {
+  CReinerPrinter::TDeviceStatus device;
+  device.wSecondStatus = 7;
+  device.wLevel1 = 10050;
+  device.wLevel2 = 10101;
+  test.pSystem->m_dqReads = {{""}, {CReinerPrinter::Record(device, 24)}};
+  TPrinterStatus status{};
+  LONG nStatus = 0;
+  DWORD dwReady = 0;
+  EXPECT_EQ(1u, Handler().QueryDeviceStatus(nStatus, &status, dwReady, false));
+  EXPECT_EQ(100, nStatus);
+  EXPECT_EQ(1u, dwReady);
+  EXPECT_EQ(100, status.anNativeCodes[0]);
+  EXPECT_EQ(7, status.anNativeCodes[1]);
+  EXPECT_EQ(10050, status.awLevels[6]);
+  EXPECT_EQ(10101, status.awLevels[7]);
+  EXPECT_EQ(CReinerPrinter::QUERY_CALL, test.pSystem->m_strWritten);
+}
+
+TEST_F(ReinerHandler, ARecordOfNineteenBytesFails) {
+  test.pSystem->m_dqReads = {{CReinerPrinter::Record({}, 19)}};
+  TPrinterStatus status{};
+  DWORD dwStatus = 0;
+  EXPECT_EQ(0u, Handler().GetStatusFromPrinter(&dwStatus, &status, 36, 5));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_READ_FAULT), GetLastError());
+  EXPECT_EQ(-1, static_cast<LONG>(dwStatus));
+  EXPECT_EQ(-1, status.nStatusCode);
+  EXPECT_EQ(-1, status.anNativeCodes[0]);
+}
+
+TEST_F(ReinerHandler, TheDeviceStatusCountsWithItsLowSixteenBits) {
+  CReinerPrinter::TDeviceStatus device;
+  device.dwDeviceStatus = 98309;
+  test.pSystem->m_dqReads = {{CReinerPrinter::Record(device)}};
+  TPrinterStatus status{};
+  DWORD dwStatus = 0;
+  EXPECT_EQ(1u, Handler().GetStatusFromPrinter(&dwStatus, &status, 36, 5));
+  EXPECT_EQ(-32763, static_cast<LONG>(dwStatus));
+  EXPECT_EQ(-32763, status.nStatusCode);
+  EXPECT_EQ(-32763, status.anNativeCodes[0]);
+
+  // Under a job the device is not ready: with the job-record value unset the job goes on.
+  test.pSystem->m_dqReads = {{CReinerPrinter::Record(device)}};
+  DWORD dwActivity = ACTIVITY_WRITING, dwResult = 0;
+  EXPECT_EQ(1u, Handler().RequestStatus(&status, 36, &dwActivity, 2, &dwResult));
+  EXPECT_EQ(1u, dwResult);
+  EXPECT_EQ(static_cast<DWORD>(ACTIVITY_WRITING), dwActivity);
+}
+
+TEST_F(ReinerHandler, ModeThreeAsksNothing) {
+  TPrinterStatus status{};
+  DWORD dwActivity = 0, dwResult = 0;
+  EXPECT_EQ(0u, Handler().RequestStatus(&status, 36, &dwActivity, 3, &dwResult));
+  EXPECT_EQ(1u, dwResult);
+  EXPECT_EQ("", test.pSystem->m_strWritten);
+}
+
+class ReinerPrinter : public CPrintJobFixture<CReinerPrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(36);
+  }
+  void AskJson() {
+    EXPECT_TRUE(spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16).bResult);
+  }
+};
+
+TEST_F(ReinerPrinter, WithinTenSecondsTheStoredBlockAnswersWhileAJsonRequestAsks) {
+  CReinerPrinter::TDeviceStatus device;
+  device.dwDeviceStatus = 5;
+  printer.SetDeviceStatus(device);
+  EXPECT_EQ(STATUS_CODE_NONE_YET, Block().nStatusCode);
+  EXPECT_EQ("", printer.Received());
+
+  AskJson();
+  EXPECT_EQ(CReinerPrinter::QUERY_CALL, printer.Received());
+  const TPrinterStatus status = Block();
+  EXPECT_EQ(5, status.nStatusCode);
+  EXPECT_EQ(5, status.anNativeCodes[0]);
+  EXPECT_EQ(1, printer.Calls(CReinerPrinter::QUERY_CALL));
+}
+
+TEST_F(ReinerPrinter, AFailingWriteGivesMinusOne) {
+  printer.FailNextWrites(1, ERROR_GEN_FAILURE);
+  AskJson();
+  const TPrinterStatus status = Block();
+  EXPECT_EQ(-1, status.nStatusCode);
+  EXPECT_EQ(-1, status.anNativeCodes[0]);
+}
+
+TEST_F(ReinerPrinter, WithTheJobRecordValueTheJobWaitsUntilTheDeviceIsReady) {
+  CReinerPrinter::TDeviceStatus device;
+  device.dwDeviceStatus = 5;
+  printer.SetDeviceStatus(device);
+  TSettings settings;
+  settings.bTrackingVersion = 2;
+  settings.nJobTrackingValue = 1;
+  const DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+  const std::string strJob = SettingsRecord(settings) + "LABEL-1" + JobInformationRecord(1, 1, 0) + "LABEL-2";
+  const CSpoolerStandIn::TWriteOutcome held = spooler.Write(hPort, strJob, 65536, 2);
+  EXPECT_TRUE(held.bResult);
+  EXPECT_LT(held.cbTaken, strJob.size());
+  EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABEL-2"));
+  EXPECT_LE(1, printer.Calls(CReinerPrinter::JOB_CALL));
+
+  device.dwDeviceStatus = 100;
+  printer.SetDeviceStatus(device);
+  EXPECT_TRUE(spooler.Write(hPort, strJob.substr(held.cbTaken)).bResult);
+  spooler.EndDoc(hPort);
+  EXPECT_NE(std::string::npos, printer.Documents().back().strData.find("LABEL-2"));
+  EXPECT_EQ(0, printer.Calls(CReinerPrinter::QUERY_CALL));
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+// A simulated Datamax label printer: it answers the flag requests SOH 'A' CR LF and SOH 'a' with
+// its two groups of 'N'/'Y' flags, joined by a colon and closed by a carriage return. The groups
+// can be changed while a job runs.
+
+#include "SimulatedPrinter.h"
+
+class CDatamaxPrinter : public CSimulatedPrinter {
+public:
+  CDatamaxPrinter();
+  // The flags as the printer sends them; a first group may have seven flags.
+  void SetFlags(const std::string& strFirst, const std::string& strSecond);
+  // The flags of the reply's positions: the first group of eight, a colon at 8, the second from 9.
+  void RaiseFlags(std::initializer_list<int> positions);
+  int Requests(const std::string& strRequest) const;
+
+  static const std::string REQUEST_A;  // language 14
+  static const std::string REQUEST_a;  // language 19
+
+protected:
+  void OnReceived(const std::string& strBytes) override;
+
+private:
+  std::string m_strFirst, m_strSecond;
+  int m_nRequestsA = 0, m_nRequestsa = 0;
+  std::string m_strPending;  // the start of a request cut by the end of a write
+};
