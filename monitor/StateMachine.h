@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -100,6 +101,13 @@ public:
     }
     m_vecChain.push_back({eFrom, {{SENDER_DONE, eState}, {SENDER_FAILED, m_eFailTarget}}});
   }
+
+  // Appends the entry of eFrom: each pair names the state a result of eFrom leads to.
+  void Link(E eFrom, std::initializer_list<std::pair<DWORD, E>> next) {
+    m_vecChain.push_back({eFrom, std::vector<std::pair<DWORD, E>>(next)});
+  }
+  // Appends the entry of eFrom: result 2 goes to eOnDone, result 0 to eOnFailed.
+  void Link(E eFrom, E eOnDone, E eOnFailed) { Link(eFrom, {{SENDER_DONE, eOnDone}, {SENDER_FAILED, eOnFailed}}); }
 
   // One state of the chain; STEP_EXIT or STEP_ERROR when the chain ended (the machine is then
   // back at Init). Exceptions other than the parser's pass on to the caller.

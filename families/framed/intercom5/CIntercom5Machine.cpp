@@ -41,47 +41,12 @@ namespace {
 // The level slots of the printheads: the block has four.
 constexpr DWORD LEVEL_PRINTHEADS = 4;
 
-constexpr const char* STATE_NAMES[] = {
-    "Exit",
-    "Init",
-    "NumberOfPrintheads",
-    "GroupAlerts",
-    "InkLevelHead1",
-    "InkLevelHead2",
-    "InkLevelHead3",
-    "InkLevelHead4",
-    "BulkInkInfo",
-    "Firmware",
-    "LabelInfo",
-    "OeeStats",
-    "OeeStatsAx",
-    "PrintCount",
-    "PrintCountPer10mlsHead1",
-    "PrintCountPer10mlsHead2",
-    "PrintCountPer10mlsHead3",
-    "PrintCountPer10mlsHead4",
-    "ActiveAlerts",
-    "FirmwareAx",
-    "LabelInfoAx",
-    "InkLevelAx",
-    "MakeupLevelAx",
-    "InkNameAx",
-    "MakeupNameAx",
-    "RemainingInkTimeAx",
-    "RemainingMakeupTimeAx",
-    "PrintGroupStatusHead1",
-    "PrintGroupStatusHead2",
-    "PrintGroupStatusHead3",
-    "PrintGroupStatusHead4",
-    "Error",
-};
-static_assert(std::size(STATE_NAMES) == IC5_Error - IC5_Exit + 1);
-
 }  // namespace
 
 std::string EIntercom5_CSToString(EIntercom5_CS eState) {
-  if (eState >= IC5_Exit && eState <= IC5_Error) return STATE_NAMES[eState - IC5_Exit];
-  return "Unknown: " + std::to_string(static_cast<uint32_t>(eState));
+  // A value outside the list shows as an unsigned number.
+  if (eState < IC5_Exit || eState > IC5_Error) return "Unknown: " + std::to_string(static_cast<uint32_t>(eState));
+  return StateText(eState, {IC5_STATES(STATE_NAME)});
 }
 
 bool CompareStatusEntryOrder(const TStatusEntry& a, const TStatusEntry& b) {
@@ -152,51 +117,12 @@ void CIntercom5Machine::FillCommandStates(TStatusRequest& request, TStatusQueryC
 CIntercom5Machine::TSender* CIntercom5Machine::CreateStateClassFromEnum(EIntercom5_CS eState) {
   TIntercom5Context* p = &m_Context;
   constexpr int32_t NONE = CIntercom5Common::NO_PRINTHEAD;
-  switch (eState) {
-    case IC5_Init: return new CIntercom5Init(p, 0, 0, NONE);
-    case IC5_NumberOfPrintheads:
-      return new CIntercom5NumberPrintheads(p, IC5::ID_NUMBER_OF_PRINTHEADS, IC5_REPLY_NUMBER_OF_PRINTHEADS, NONE);
-    case IC5_GroupAlerts: return new CIntercom5ActiveGroupAlerts(p, IC5::ID_GROUP_ALERTS, IC5_REPLY_ALERTS, NONE);
-    case IC5_InkLevelHead1:
-    case IC5_InkLevelHead2:
-    case IC5_InkLevelHead3:
-    case IC5_InkLevelHead4:
-      return new CIntercom5InkLevel(p, IC5::ID_INK_INFORMATION, IC5_REPLY_INK_INFORMATION, NONE);
-    case IC5_BulkInkInfo:
-      return new CIntercom5BulkInkInfo(p, IC5::ID_BULK_INK_INFORMATION, IC5_REPLY_BULK_INK_INFORMATION, NONE);
-    case IC5_Firmware: return new CIntercom5Firmware(p, IC5::ID_FIRMWARE, IC5_REPLY_FIRMWARE, NONE);
-    case IC5_LabelInfo: return new CIntercom5LabelInfo(p, IC5::ID_LABEL_MONITOR, IC5_REPLY_LABEL_MONITOR, 1);
-    case IC5_OeeStats: return new CIntercom5OeeStats(p, IC5::ID_OEE_STATS, IC5_REPLY_OEE_STATS, 1);
-    case IC5_OeeStatsAx: return new CIntercom5OeeStatsAx(p, IC5::ID_OEE_STATS, IC5_REPLY_OEE_STATS, 0);
-    case IC5_PrintCount: return new CIntercom5PrintCount(p, IC5::ID_PRINT_COUNT, IC5_REPLY_PRINT_COUNT, 1);
-    case IC5_PrintCountPer10mlsHead1:
-    case IC5_PrintCountPer10mlsHead2:
-    case IC5_PrintCountPer10mlsHead3:
-    case IC5_PrintCountPer10mlsHead4:
-      return new CIntercom5ConsumptionRateGx(p, IC5::ID_PRINT_COUNT_PER_10MLS, IC5_REPLY_PRINT_COUNT_PER_10MLS, NONE);
-    case IC5_ActiveAlerts: return new CIntercom5ActiveAlerts(p, IC5::ID_ACTIVE_ALERTS, IC5_REPLY_ALERTS, NONE);
-    case IC5_FirmwareAx: return new CIntercom5FirmwareAx(p, IC5::ID_FIRMWARE, IC5_REPLY_FIRMWARE, NONE);
-    case IC5_LabelInfoAx:
-      return new CIntercom5LabelInfoAx(p, IC5::ID_LABEL_MONITOR_AX, IC5_REPLY_LABEL_MONITOR_AX, 0);
-    case IC5_InkLevelAx: return new CIntercom5InkLevelAx(p, IC5::ID_REMAINING_INK, IC5_REPLY_REMAINING_INK, NONE);
-    case IC5_MakeupLevelAx:
-      return new CIntercom5MakeupLevelAx(p, IC5::ID_REMAINING_MAKEUP, IC5_REPLY_REMAINING_MAKEUP, NONE);
-    case IC5_InkNameAx: return new CIntercom5InkNameAx(p, IC5::ID_INK_NAME, IC5_REPLY_INK_NAME, NONE);
-    case IC5_MakeupNameAx: return new CIntercom5MakeupNameAx(p, IC5::ID_MAKEUP_NAME, IC5_REPLY_MAKEUP_NAME, NONE);
-    case IC5_RemainingInkTimeAx:
-      return new CIntercom5RemainingInkTimeAx(p, IC5::ID_REMAINING_INK_TIME, IC5_REPLY_REMAINING_INK_TIME, NONE);
-    case IC5_RemainingMakeupTimeAx:
-      return new CIntercom5RemainingMakeupTimeAx(p, IC5::ID_REMAINING_MAKEUP_TIME, IC5_REPLY_REMAINING_MAKEUP_TIME,
-                                                 NONE);
-    case IC5_PrintGroupStatusHead1:
-    case IC5_PrintGroupStatusHead2:
-    case IC5_PrintGroupStatusHead3:
-    case IC5_PrintGroupStatusHead4:
-      return new CIntercom5PrintGroupStatus(p, IC5::ID_PRINT_GROUP_STATUS, IC5_REPLY_PRINT_GROUP_STATUS, NONE);
-    default:
-      ThrowException(("Unknown command: " + EIntercom5_CSToString(eState)).c_str(), "Intercom5Machine", __LINE__,
-                     "CIntercom5Machine::CreateStateClassFromEnum");
-  }
+  TSender* pSender = nullptr;
+  switch (eState) { IC5_STATES(STATE_SENDER_CASE) }
+  if (!pSender)
+    ThrowException(("Unknown command: " + EIntercom5_CSToString(eState)).c_str(), "Intercom5Machine", __LINE__,
+                   "CIntercom5Machine::CreateStateClassFromEnum");
+  return pSender;
 }
 
 void CIntercom5Machine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EIntercom5_CS) {

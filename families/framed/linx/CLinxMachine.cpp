@@ -84,30 +84,10 @@ EOperationState OperationState(const TStatusRequest& request, const TStatusResul
 
 }  // namespace
 
-std::string ELINX_CSToText(ELINX_CS eState) {
-  switch (eState) {
-    case LINX_Exit: return "Exit";
-    case LINX_Init: return "Init";
-    case LINX_Error: return "Error";
-    case LINX_StatusLinx: return "StatusLinx";
-    case LINX_StatusExtra: return "StatusExtra";
-    case LINX_StatusFirmware: return "StatusFirmware";
-    case LINX_StatusCurrentJob: return "StatusCurrentJob";
-    case LINX_StatusBatchPrintCount: return "StatusBatchPrintCount";
-    case LINX_StatusRecentConsumables: return "StatusRecentConsumables";
-    case LINX_StatusEnhanced: return "StatusEnhanced";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string ELINX_CSToText(ELINX_CS eState) { return StateText(eState, {LINX_STATES(STATE_NAME)}); }
 
 CPortCommunicator* CLinxMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
   return new CPortCommunicator(pSystem, hPort, 0, new CLinxPortReader(pSystem, hPort, pHandler), pHandler);
-}
-
-void CLinxMachine::Link(ELINX_CS eFrom, ELINX_CS eOnDone, ELINX_CS eOnFailed, DWORD dwFurther, ELINX_CS eOnFurther) {
-  TChainEntry entry{eFrom, {{SENDER_DONE, eOnDone}, {SENDER_FAILED, eOnFailed}}};
-  if (dwFurther != 0) entry.vecNext.push_back({dwFurther, eOnFurther});
-  m_vecChain.push_back(entry);
 }
 
 void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
@@ -115,12 +95,15 @@ void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
   m_vecChain.clear();
   Link(LINX_Init, LINX_StatusLinx, LINX_StatusLinx);
   if (!bFullStatus) {
-    Link(LINX_StatusLinx, LINX_Exit, LINX_Error, LINX_MORE_STATUS, LINX_StatusExtra);
-    Link(LINX_StatusExtra, LINX_Exit, LINX_Error, LINX_MORE_ENHANCED, LINX_Exit);
+    Link(LINX_StatusLinx,
+         {{SENDER_DONE, LINX_Exit}, {SENDER_FAILED, LINX_Error}, {LINX_MORE_STATUS, LINX_StatusExtra}});
+    Link(LINX_StatusExtra, {{SENDER_DONE, LINX_Exit}, {SENDER_FAILED, LINX_Error}, {LINX_MORE_ENHANCED, LINX_Exit}});
     return;
   }
-  Link(LINX_StatusLinx, LINX_StatusFirmware, LINX_Error, LINX_MORE_STATUS, LINX_StatusExtra);
-  Link(LINX_StatusExtra, LINX_StatusFirmware, LINX_Error, LINX_MORE_ENHANCED, LINX_StatusEnhanced);
+  Link(LINX_StatusLinx,
+       {{SENDER_DONE, LINX_StatusFirmware}, {SENDER_FAILED, LINX_Error}, {LINX_MORE_STATUS, LINX_StatusExtra}});
+  Link(LINX_StatusExtra,
+       {{SENDER_DONE, LINX_StatusFirmware}, {SENDER_FAILED, LINX_Error}, {LINX_MORE_ENHANCED, LINX_StatusEnhanced}});
   Link(LINX_StatusEnhanced, LINX_StatusFirmware, LINX_Error);
   AddState(LINX_StatusCurrentJob);
   AddState(LINX_StatusBatchPrintCount);
@@ -129,19 +112,12 @@ void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CLinxMachine::TSender* CLinxMachine::CreateStateClassFromEnum(ELINX_CS eState) {
-  switch (eState) {
-    case LINX_Init: return new CStateFake<TLinxStatusResult>;
-    case LINX_StatusLinx: return new CLinxCommandStatusLinx;
-    case LINX_StatusExtra: return new CLinxCommandStatusExtra;
-    case LINX_StatusFirmware: return new CLinxCommandStatusFirmware;
-    case LINX_StatusCurrentJob: return new CLinxCommandStatusCurrentJob;
-    case LINX_StatusBatchPrintCount: return new CLinxCommandStatusBatchPrintCount;
-    case LINX_StatusRecentConsumables: return new CLinxCommandStatusRecentConsumables;
-    case LINX_StatusEnhanced: return new CLinxCommandStatusEnhanced;
-    default:
-      ThrowException(("Unknown command: " + ELINX_CSToText(eState)).c_str(), "LinxMachine", __LINE__,
-                     "CLinxMachine::CreateStateClassFromEnum");
-  }
+  TSender* pSender = nullptr;
+  switch (eState) { LINX_STATES(STATE_SENDER_CASE) }
+  if (!pSender)
+    ThrowException(("Unknown command: " + ELINX_CSToText(eState)).c_str(), "LinxMachine", __LINE__,
+                   "CLinxMachine::CreateStateClassFromEnum");
+  return pSender;
 }
 
 void CLinxMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ELINX_CS) {

@@ -55,20 +55,7 @@ void AppendCombinedCodes(std::span<const TSatoStatusCode> table, std::vector<DWO
 
 }  // namespace
 
-std::string ESBPL_CSToString(ESBPL_CS eState) {
-  switch (eState) {
-    case SBPL_Exit: return "Exit";
-    case SBPL_Init: return "Init";
-    case SBPL_Error: return "Error";
-    case SBPL_AllParamsPC: return "AllParamsPC";
-    case SBPL_FirmwareSB: return "FirmwareSB";
-    case SBPL_FirmwareSY: return "FirmwareSY";
-    case SBPL_Automatic: return "Automatic";
-    case SBPL_Status4: return "Status4";
-    case SBPL_Status5: return "Status5";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string ESBPL_CSToString(ESBPL_CS eState) { return StateText(eState, {SBPL_STATES(STATE_NAME)}); }
 
 bool ReadSatoBiDirProtocol(CSystem& system, const wchar_t* pszPrinterName, const wchar_t* pszPortName,
                            DWORD& dwProtocol) {
@@ -100,10 +87,6 @@ CPortCommunicator* CSatoMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE
   return new CPortCommunicator(pSystem, hPort, 0, pReader.release(), pHandler);
 }
 
-void CSatoMachine::Link(ESBPL_CS eFrom, std::initializer_list<std::pair<DWORD, ESBPL_CS>> next) {
-  m_vecChain.push_back({eFrom, std::vector<std::pair<DWORD, ESBPL_CS>>(next)});
-}
-
 void CSatoMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
   const bool bConfiguration = request.m_strResponseType == L"status3";
   const ESBPL_CS eAfter = bConfiguration ? SBPL_AllParamsPC : SBPL_Exit;
@@ -126,18 +109,12 @@ void CSatoMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSatoMachine::TSender* CSatoMachine::CreateStateClassFromEnum(ESBPL_CS eState) {
-  switch (eState) {
-    case SBPL_Init: return new CSatoInit;
-    case SBPL_AllParamsPC: return new CSatoCommandSenderAllParamsPC;
-    case SBPL_FirmwareSB: return new CSatoCommandSenderFirmwareSB;
-    case SBPL_FirmwareSY: return new CSatoCommandSenderFirmwareSY;
-    case SBPL_Automatic: return new CSatoCommandSenderStatusDetect;
-    case SBPL_Status4: return new CSatoCommandSenderStatus4;
-    case SBPL_Status5: return new CSatoCommandSenderStatus5;
-    default:
-      ThrowException(("Unknown command: " + ESBPL_CSToString(eState)).c_str(), "SatoMachine", __LINE__,
-                     "CSatoMachine::CreateStateClassFromEnum");
-  }
+  TSender* pSender = nullptr;
+  switch (eState) { SBPL_STATES(STATE_SENDER_CASE) }
+  if (!pSender)
+    ThrowException(("Unknown command: " + ESBPL_CSToString(eState)).c_str(), "SatoMachine", __LINE__,
+                   "CSatoMachine::CreateStateClassFromEnum");
+  return pSender;
 }
 
 ESBPL_CS CSatoMachine::NextState(ESBPL_CS eState, DWORD dwResult) const {

@@ -46,19 +46,7 @@ const TWsiStatusBit* RowOf(const TStatusEntry& entry) {
 
 }  // namespace
 
-std::string EWSI_CSToString(EWSI_CS eState) {
-  switch (eState) {
-    case EWSI_CS::Exit: return "Exit";
-    case EWSI_CS::Init: return "Init";
-    case EWSI_CS::Error: return "Error";
-    case EWSI_CS::InkLevel: return "InkLevel";
-    case EWSI_CS::ConfigData: return "ConfigData";
-    case EWSI_CS::Status: return "Status";
-    case EWSI_CS::JobName: return "JobName";
-    case EWSI_CS::Counts: return "Counts";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string EWSI_CSToString(EWSI_CS eState) { return StateText(eState, {WSI_STATES(STATE_NAME)}); }
 
 std::string WsiReplyLetters(int nExpectedState) {
   switch (static_cast<EWSI_CS>(nExpectedState)) {
@@ -116,17 +104,13 @@ void CWsiMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext
 }
 
 CWsiMachine::TSender* CWsiMachine::CreateStateClassFromEnum(EWSI_CS eState) {
-  switch (eState) {
-    case EWSI_CS::Init: return new CStateFake<TWsiStatusResult>;
-    case EWSI_CS::InkLevel: return new CWSICommandSenderInkLevel;
-    case EWSI_CS::ConfigData: return new CWSICommandSenderConfigData;
-    case EWSI_CS::Status: return new CWSICommandSenderStatus;
-    case EWSI_CS::JobName: return new CWSICommandSenderJobName;
-    case EWSI_CS::Counts: return new CWSICommandSenderCounts;
-    default:
-      ThrowException(("Unknown command: " + EWSI_CSToString(eState)).c_str(), "WsiMachine", __LINE__,
-                     "CWsiMachine::CreateStateClassFromEnum");
-  }
+  using enum EWSI_CS;
+  TSender* pSender = nullptr;
+  switch (eState) { WSI_STATES(STATE_SENDER_CASE) }
+  if (!pSender)
+    ThrowException(("Unknown command: " + EWSI_CSToString(eState)).c_str(), "WsiMachine", __LINE__,
+                   "CWsiMachine::CreateStateClassFromEnum");
+  return pSender;
 }
 
 void CWsiMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, EWSI_CS) {
