@@ -1,14 +1,12 @@
 #include "CEpsonPortReader.h"
 
+#include "AsciiControl.h"
 #include "CEpsonMachine.h"
 
 #include <array>
 #include <string>
 
 namespace {
-
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
 
 // The headers by reply kind; the ink, cleaning, warning and cartridge replies carry only their
 // two-letter list name behind STX ("~H(ZIC" answers with its ink list first, so "IQ" too).

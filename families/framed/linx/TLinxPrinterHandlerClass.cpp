@@ -1,5 +1,6 @@
 #include "TLinxPrinterHandlerClass.h"
 
+#include "AsciiControl.h"
 #include "CLinxCommandSenders.h"
 #include "System.h"
 #include "TParseHandlerLinx.h"
@@ -13,10 +14,6 @@ namespace {
 
 using TCommands = TParseHandlerLinx;
 
-constexpr BYTE ESC = 0x1B;
-constexpr BYTE ETX = 0x03;
-constexpr BYTE ACK = 0x06;
-constexpr BYTE NAK = 0x15;
 
 // The handler's own requests.
 constexpr BYTE COMMAND_CURRENT_MESSAGE = 0x1F;

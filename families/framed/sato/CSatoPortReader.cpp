@@ -1,12 +1,12 @@
 #include "CSatoPortReader.h"
 
+#include "AsciiControl.h"
+
 #include <algorithm>
 #include <string_view>
 
 namespace {
 
-constexpr BYTE STX = 0x02;
-constexpr BYTE ETX = 0x03;
 constexpr std::string_view MODEL_KEY = "MODEL:";
 
 bool Fits(int nExpectedKind, int nLength, bool bHasModel) {

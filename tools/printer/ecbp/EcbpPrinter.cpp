@@ -1,9 +1,8 @@
 #include "EcbpPrinter.h"
 
-namespace {
+#include "AsciiControl.h"
 
-constexpr char ACK = 0x06;
-constexpr char ENQ = 0x05;
+namespace {
 
 // ACK and a reply frame around its data, with the block check.
 std::string Reply(BYTE byCommand, const std::string& strData) {

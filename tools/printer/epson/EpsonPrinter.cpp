@@ -1,13 +1,13 @@
 #include "EpsonPrinter.h"
 
+#include "AsciiControl.h"
+
 #include <cstdio>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view QUERY_START = "~H(";
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
 constexpr std::string_view CRLF = "\r\n";
 
 // What follows "~H(" in each query, by EQuery. No query is the beginning of another.

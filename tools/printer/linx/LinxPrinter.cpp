@@ -1,12 +1,9 @@
 #include "LinxPrinter.h"
 
+#include "AsciiControl.h"
+
 namespace {
 
-constexpr char ESC = '\x1B';
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
-constexpr char ACK = '\x06';
-constexpr char NAK = '\x15';
 constexpr size_t NAME_LENGTH = 16;
 
 std::string U32(DWORD dwValue) {

@@ -1,10 +1,11 @@
 #include "MPCLPrinter.h"
 
+#include "AsciiControl.h"
+
 #include <algorithm>
 
 namespace {
 
-constexpr char ENQ = 0x05;
 const std::string FOLLOW_UP = "{J,4}";
 const std::string FOLLOW_UP_ANSWER = "{J,4,00000,00000}\r\n";
 

@@ -1,14 +1,13 @@
 #include "SatoPrinter.h"
 
+#include "AsciiControl.h"
+
 #include <string_view>
 
 namespace {
 
 using namespace std::string_view_literals;
 
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
-constexpr char ACK = '\x06';
 
 // The SOH queries of the settings tools; each is answered with its letters and a value.
 constexpr std::string_view SETTING_QUERIES[] = {"MG", "ME", "SG", "HC", "FG", "EB", "GM", "IG",

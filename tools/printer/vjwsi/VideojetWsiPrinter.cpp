@@ -1,10 +1,9 @@
 #include "VideojetWsiPrinter.h"
 
+#include "AsciiControl.h"
+
 namespace {
 
-constexpr char SOH = 0x01;
-constexpr char STX = 0x02;
-constexpr char ETX = 0x03;
 constexpr BYTE ZERO = 0x1C;
 constexpr BYTE DIRECTION_JOB = 0x11;
 constexpr BYTE DIRECTION_REPLY = 0x12;

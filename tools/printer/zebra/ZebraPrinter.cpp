@@ -1,12 +1,12 @@
 #include "ZebraPrinter.h"
 
+#include "AsciiControl.h"
+
 #include <cstdio>
 #include <string_view>
 
 namespace {
 
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
 constexpr std::string_view CRLF = "\r\n";
 constexpr std::string_view GETVAR = "! U1 getvar \"";
 // A tilde query may begin with the printer's control prefix "~" or with the byte 0x10.
