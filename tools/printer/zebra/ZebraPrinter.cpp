@@ -98,9 +98,11 @@ EScan ScanGetvar(const std::string& strData, size_t nPos, TRequest& request) {
   return SCAN_REQUEST;
 }
 
-EScan ScanRequest(const std::string& strData, size_t nPos, TRequest& request) {
+EScan ScanRequestAt(const std::string& strData, size_t nPos, TRequest& request) {
   return strData[nPos] == '!' ? ScanGetvar(strData, nPos, request) : ScanTildeQuery(strData, nPos, request);
 }
+
+std::string Kind(CZebraPrinter::EQuery eQuery) { return std::to_string(eQuery); }
 
 // Every reply but the getvar answers is framed by STX and ETX, with a line end behind.
 std::string Framed(const std::string& strText) { return STX + strText + ETX + std::string(CRLF); }
@@ -170,10 +172,7 @@ void CZebraPrinter::QueueRfidData(const std::string& strData, const std::string&
   m_bRfidPending = true;
 }
 
-int CZebraPrinter::Requests(EQuery eQuery) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_anRequests.at(eQuery);
-}
+int CZebraPrinter::Requests(EQuery eQuery) const { return RequestCount(Kind(eQuery)); }
 
 BOOL CZebraPrinter::StartDocPort(TLowerPort& port, LPCWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
                                  LPBYTE pDocInfo) {
@@ -190,24 +189,24 @@ BOOL CZebraPrinter::EndDocPort(TLowerPort& port) {
   return bResult;
 }
 
-void CZebraPrinter::OnReceived(const std::string& strBytes) {
-  m_strRequests += strBytes;
-  // Label data between the requests is passed over; a request cut off at the end of this write is
-  // kept until its rest arrives.
-  size_t nPos = 0;
-  while ((nPos = m_strRequests.find_first_of(REQUEST_STARTS, nPos)) != std::string::npos) {
-    TRequest request;
-    EScan eScan = ScanRequest(m_strRequests, nPos, request);
-    if (eScan == SCAN_NEED_MORE) break;
-    if (eScan == SCAN_NO_REQUEST) {
-      ++nPos;
-      continue;
-    }
-    ++m_anRequests[request.eQuery];
-    SendLocked(ReplyTo(request.eQuery, request.strVariable));
-    nPos += request.cbLength;
+CZebraPrinter::TScan CZebraPrinter::ScanRequest(std::string_view bytes) const {
+  if (std::string_view(REQUEST_STARTS).find(bytes.front()) == std::string_view::npos) return {};
+  TRequest request;
+  switch (ScanRequestAt(std::string(bytes), 0, request)) {
+    case SCAN_REQUEST: return {EScan::Request, request.cbLength, Kind(request.eQuery)};
+    case SCAN_NEED_MORE: return {EScan::NeedMore};
+    default: return {};
   }
-  m_strRequests.erase(0, nPos);
+}
+
+std::string CZebraPrinter::Answer(std::string_view bytes, const std::string&) {
+  TRequest request;
+  ScanRequestAt(std::string(bytes), 0, request);
+  return ReplyTo(request.eQuery, request.strVariable);
+}
+
+void CZebraPrinter::OnReceived(const std::string& strBytes) {
+  CRequestScanningPrinter::OnReceived(strBytes);
   WatchForRfidTrigger(strBytes);
 }
 
