@@ -1,5 +1,9 @@
 #include "StatusBlockWriter.h"
 
+#include "Exception.h"
+
+#include <cstddef>
+
 void WriteNotReached(TPrinterStatus& status) {
   status.nStatusCode = STATUS_CODE_NO_ANSWER;
   status.anNativeCodes[0] = static_cast<SHORT>(STATUS_CODE_NO_ANSWER);
@@ -28,11 +32,14 @@ void CStatusBlockWriter::SetStatusCodeOnce(LONG nCode) {
   m_bStatusCodeSet = true;
 }
 
-void CStatusBlockWriter::WriteWideSlot(TPrinterStatus& status, size_t nSlot, WORD wValue) {
+WORD& CStatusBlockWriter::WideSlot(TPrinterStatus& status, size_t nSlot) {
   static_assert(offsetof(TPrinterStatus, awLevels) ==
                 offsetof(TPrinterStatus, anNativeCodes) + sizeof(TPrinterStatus::anNativeCodes));
-  if (nSlot < PRINTER_STATUS_NATIVE_CODES)
-    status.anNativeCodes[nSlot] = static_cast<SHORT>(wValue);
-  else if (nSlot < WIDE_SLOTS)
-    status.awLevels[nSlot - PRINTER_STATUS_NATIVE_CODES] = wValue;
+  AssertOrThrow(nSlot < WIDE_SLOTS, "nSlot < WIDE_SLOTS", "StatusBlockWriter", __LINE__, "CStatusBlockWriter::WideSlot");
+  if (nSlot < PRINTER_STATUS_NATIVE_CODES) return reinterpret_cast<WORD&>(status.anNativeCodes[nSlot]);
+  return status.awLevels[nSlot - PRINTER_STATUS_NATIVE_CODES];
+}
+
+void CStatusBlockWriter::WriteWideSlot(TPrinterStatus& status, size_t nSlot, WORD wValue) {
+  if (nSlot < WIDE_SLOTS) WideSlot(status, nSlot) = wValue;
 }

@@ -28,8 +28,9 @@ public:
   size_t Count() const { return m_nSlot - m_nFirstSlot; }
 
   // The block's twenty 16-bit code slots, the twelve native codes followed by the eight levels,
-  // as the coder families that report more words than codes number them; writes past the
-  // twentieth are dropped.
+  // as the coder families that report more words than codes number them. WideSlot asks for a slot
+  // below the twentieth; writes past it are dropped.
+  static WORD& WideSlot(TPrinterStatus& status, size_t nSlot);
   static void WriteWideSlot(TPrinterStatus& status, size_t nSlot, WORD wValue);
   static constexpr size_t WIDE_SLOTS = PRINTER_STATUS_NATIVE_CODES + PRINTER_STATUS_LEVELS;
 

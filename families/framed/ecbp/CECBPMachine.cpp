@@ -3,12 +3,11 @@
 #include "../intercom5/CIntercom5Machine.h"
 #include "CECBPCommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 
 namespace {
-
-constexpr DWORD CODE_SLOTS = PRINTER_STATUS_NATIVE_CODES + PRINTER_STATUS_LEVELS;
 
 bool IsErrorType(EStatusType eType) { return eType == STATUS_TYPE_ERROR_FATAL || eType == STATUS_TYPE_ERROR; }
 
@@ -54,8 +53,8 @@ void CECBPMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& c
     status.nStatusCode = static_cast<LONG>(pWorst->m_nNativeCode);
   }
   // This family reports no levels, so its codes may run on into the level slots.
-  for (DWORD nSlot = 0; nSlot < vecEntries.size() && nSlot < CODE_SLOTS; ++nSlot)
-    WriteSlot(status, nSlot, static_cast<WORD>(vecEntries[nSlot].m_nNativeCode));
+  for (DWORD nSlot = 0; nSlot < vecEntries.size() && nSlot < CStatusBlockWriter::WIDE_SLOTS; ++nSlot)
+    CStatusBlockWriter::WriteWideSlot(status, nSlot, static_cast<WORD>(vecEntries[nSlot].m_nNativeCode));
   WriteSelectedJobName(status, result);
   if (result.m_eOperationState == OPERATION_NOT_ACCESSIBLE) return;
   if (request.m_bQuick)

@@ -3,6 +3,7 @@
 #include "CEpsonCommandSenders.h"
 #include "CEpsonPortReader.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 
@@ -90,16 +91,10 @@ void CEpsonMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 
   // Each native code once, in the order the entries came; the block has room for 12 and a poll
   // that brings more drops the later ones.
-  size_t nCodes = 0;
-  for (const TStatusEntry& entry : result.m_vecStatus) {
-    if (nCodes == PRINTER_STATUS_NATIVE_CODES) break;
-    if (entry.m_eType == STATUS_TYPE_HIDDEN) continue;
-    const SHORT nCode = static_cast<SHORT>(static_cast<WORD>(entry.m_nNativeCode));
-    bool bListed = false;
-    for (size_t i = 0; i < nCodes && !bListed; ++i) bListed = status.anNativeCodes[i] == nCode;
-    if (!bListed) status.anNativeCodes[nCodes++] = nCode;
-  }
-  status.nStatusCode = nCodes > 0 ? status.anNativeCodes[0] : 0;
+  CStatusBlockWriter writer(status);
+  for (const TStatusEntry& entry : result.m_vecStatus)
+    if (entry.m_eType != STATUS_TYPE_HIDDEN) writer.AddOnce(static_cast<SHORT>(static_cast<WORD>(entry.m_nNativeCode)));
+  status.nStatusCode = writer.Count() > 0 ? status.anNativeCodes[0] : 0;
 }
 
 CEpsonMachine::TSender* CEpsonMachine::CreateStateClassFromEnum(EEPSON_CS eState) {

@@ -2,6 +2,7 @@
 
 #include "CIntercom5CommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 #include "TPortHandlerClass.h"
 
 #include <algorithm>
@@ -23,20 +24,9 @@ int StatusTypeOrder(EStatusType eType) {
 // The printer's own code for "online": the block shows it when the printer reports no alert.
 constexpr WORD ONLINE_CODE = 6000;
 
-// The block has 20 16-bit code slots: the 12 native codes, then the 8 levels. The levels of
-// FillLevels are written into the last slots over any codes there.
-constexpr DWORD CODE_SLOTS = PRINTER_STATUS_NATIVE_CODES + PRINTER_STATUS_LEVELS;
-
-}  // namespace
-
-void WriteSlot(TPrinterStatus& status, DWORD nSlot, WORD wValue) {
-  if (nSlot < PRINTER_STATUS_NATIVE_CODES)
-    status.anNativeCodes[nSlot] = static_cast<SHORT>(wValue);
-  else if (nSlot < CODE_SLOTS)
-    status.awLevels[nSlot - PRINTER_STATUS_NATIVE_CODES] = wValue;
-}
-
-namespace {
+// The codes use all 20 16-bit slots of the block; the levels of FillLevels are written into the
+// last slots over any codes there.
+constexpr size_t CODE_SLOTS = CStatusBlockWriter::WIDE_SLOTS;
 
 // The level slots of the printheads: the block has four.
 constexpr DWORD LEVEL_PRINTHEADS = 4;
@@ -132,7 +122,7 @@ void CIntercom5Machine::ConvertResult(TStatusRequest& request, TStatusQueryConte
   DWORD nSlot = 0;
   if (result.m_vecStatus.empty()) {
     status.nStatusCode = ONLINE_CODE;
-    WriteSlot(status, nSlot++, ONLINE_CODE);
+    CStatusBlockWriter::WriteWideSlot(status, nSlot++, ONLINE_CODE);
   } else {
     // The worst entry; of equally bad ones, the last the printer reported.
     const TStatusEntry* pWorst = &result.m_vecStatus.front();
@@ -143,7 +133,7 @@ void CIntercom5Machine::ConvertResult(TStatusRequest& request, TStatusQueryConte
   }
   for (const TStatusEntry& entry : result.m_vecStatus) {
     if (nSlot >= CODE_SLOTS) break;
-    WriteSlot(status, nSlot++, static_cast<WORD>(entry.m_nNativeCode));
+    CStatusBlockWriter::WriteWideSlot(status, nSlot++, static_cast<WORD>(entry.m_nNativeCode));
   }
   FillLevels(request, result, status);
 
@@ -177,20 +167,21 @@ void CIntercom5Machine::FillLevels(const TStatusRequest& request, const TStatusR
       const DWORD nFirstSlot = m_dwLevelSlot + 1 - LEVEL_PRINTHEADS;
       for (DWORD i = 1; i <= LEVEL_PRINTHEADS; ++i) {
         if (i <= nCount)
-          WriteSlot(status, m_dwLevelSlot - nCount + i, LevelOrUnknown(result, PrintheadCartridge(i)));
+          CStatusBlockWriter::WriteWideSlot(status, m_dwLevelSlot - nCount + i,
+                                            LevelOrUnknown(result, PrintheadCartridge(i)));
         else
-          WriteSlot(status, nFirstSlot - 1 + i - nCount, static_cast<WORD>(m_dwLevelUnknown));
+          CStatusBlockWriter::WriteWideSlot(status, nFirstSlot - 1 + i - nCount, static_cast<WORD>(m_dwLevelUnknown));
       }
       return;
     }
     case IC5_BIDI_IC5CX:
-      WriteSlot(status, m_dwLevelSlot, LevelOrUnknown(result, Ink));
+      CStatusBlockWriter::WriteWideSlot(status, m_dwLevelSlot, LevelOrUnknown(result, Ink));
       return;
     case IC5_BIDI_IC5CIJ:
       // Only the levels the printer reported; the slots keep what they hold otherwise.
       for (const auto& [eConsumable, dwSlot] : {std::pair{Ink, m_dwLevelSlot}, {Solvent, m_dwSecondLevelSlot}})
         if (result.GetConsumableLevel(eConsumable).m_eParameter == Level)
-          WriteSlot(status, dwSlot, LevelOrUnknown(result, eConsumable));
+          CStatusBlockWriter::WriteWideSlot(status, dwSlot, LevelOrUnknown(result, eConsumable));
       return;
   }
 }

@@ -74,9 +74,6 @@ constexpr DWORD IC5_BIDI_IC5CX = 76;   // printers with a bulk ink supply
 // True when a's type weighs less than b's (hidden, info, warning, stopping warning, error, fatal
 // error, in rising order).
 bool CompareStatusEntryOrder(const TStatusEntry& a, const TStatusEntry& b);
-// Writes one of the block's 20 16-bit code slots: the 12 native codes, then the 8 level slots
-// behind them; a slot beyond them is not written.
-void WriteSlot(TPrinterStatus& status, DWORD nSlot, WORD wValue);
 
 // Only names the engine's template instance: the senders share the machine's context instead.
 struct TIntercom5StatusResult {};

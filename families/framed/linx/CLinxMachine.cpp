@@ -3,6 +3,7 @@
 #include "CLinxCommandSenders.h"
 #include "CLinxPortReader.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -28,14 +29,6 @@ constexpr WORD BASE_PRINT_STATE = 20;
 constexpr WORD BASE_EXTRA_STATUS = 2000;
 constexpr WORD BASE_STATUS_MASK = 3000;
 constexpr WORD ACTIVITY_ERROR_CODE = 2;
-
-WORD& Slot(TPrinterStatus& status, int nSlot) {
-  static_assert(offsetof(TPrinterStatus, awLevels) ==
-                offsetof(TPrinterStatus, anNativeCodes) + sizeof(TPrinterStatus::anNativeCodes));
-  if (nSlot < static_cast<int>(PRINTER_STATUS_NATIVE_CODES))
-    return reinterpret_cast<WORD&>(status.anNativeCodes[nSlot]);
-  return status.awLevels[nSlot - PRINTER_STATUS_NATIVE_CODES];
-}
 
 // The base plus the code of the last entry that one of the table's rows has; the base alone when
 // none has.
@@ -123,22 +116,26 @@ CLinxMachine::TSender* CLinxMachine::CreateStateClassFromEnum(ELINX_CS eState) {
 void CLinxMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ELINX_CS) {
   TStatusResult& result = *context.m_pResult;
   TPrinterStatus& status = *context.m_pStatus;
-  Slot(status, SLOT_P_STATUS) = CodeWord(result, g_aLinxPStatus, BASE_P_STATUS);
-  Slot(status, SLOT_C_STATUS) = CodeWord(result, g_aLinxCStatus, BASE_C_STATUS);
-  Slot(status, SLOT_JET_STATE) = CodeWord(result, g_aLinxJetState, BASE_JET_STATE);
-  Slot(status, SLOT_PRINT_STATE) = CodeWord(result, g_aLinxPrintState, BASE_PRINT_STATE);
+  // Linx numbers its words over the block's twenty 16-bit slots.
+  auto Slot = [&status](int nSlot) -> WORD& {
+    return CStatusBlockWriter::WideSlot(status, static_cast<size_t>(nSlot));
+  };
+  Slot(SLOT_P_STATUS) = CodeWord(result, g_aLinxPStatus, BASE_P_STATUS);
+  Slot(SLOT_C_STATUS) = CodeWord(result, g_aLinxCStatus, BASE_C_STATUS);
+  Slot(SLOT_JET_STATE) = CodeWord(result, g_aLinxJetState, BASE_JET_STATE);
+  Slot(SLOT_PRINT_STATE) = CodeWord(result, g_aLinxPrintState, BASE_PRINT_STATE);
 
   // The extra status codes first, then the mask's; codes beyond the last free slot are dropped.
   std::vector<WORD> vecBits;
   CollectBits(result, g_aLinxExtraStatus, BASE_EXTRA_STATUS, vecBits);
   CollectBits(result, g_aLinxStatusMask, BASE_STATUS_MASK, vecBits);
   int nSlot = SLOT_FIRST_BIT;
-  for (size_t i = 0; i < vecBits.size() && nSlot >= SLOT_LAST_BIT; ++i) Slot(status, nSlot--) = vecBits[i];
+  for (size_t i = 0; i < vecBits.size() && nSlot >= SLOT_LAST_BIT; ++i) Slot(nSlot--) = vecBits[i];
 
   if (result.m_eOperationState != OPERATION_NOT_ACCESSIBLE)
     result.m_eOperationState =
-        OperationState(request, result, StatusOfWord(g_aLinxJetState, Slot(status, SLOT_JET_STATE), BASE_JET_STATE),
-                       StatusOfWord(g_aLinxPrintState, Slot(status, SLOT_PRINT_STATE), BASE_PRINT_STATE));
+        OperationState(request, result, StatusOfWord(g_aLinxJetState, Slot(SLOT_JET_STATE), BASE_JET_STATE),
+                       StatusOfWord(g_aLinxPrintState, Slot(SLOT_PRINT_STATE), BASE_PRINT_STATE));
 
   const TDeviceParameter job = result.GetValue(CurrentJob);
   if (job.m_eParameter == CurrentJob) {
@@ -153,9 +150,9 @@ void CLinxMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& c
   const bool bError = std::any_of(result.m_vecStatus.begin(), result.m_vecStatus.end(), IsErrorEntry);
   DWORD* pdwActivity = context.m_pStatusWord;
   if (bError || (result.m_vecStatus.empty() && result.m_eOperationState == OPERATION_NOT_ACCESSIBLE)) {
-    Slot(status, 0) = ACTIVITY_ERROR_CODE;
+    Slot(0) = ACTIVITY_ERROR_CODE;
     *pdwActivity = ACTIVITY_ERROR_CODE;
-  } else if (Slot(status, 0) != 0xFFFF) {
+  } else if (Slot(0) != 0xFFFF) {
     *pdwActivity = static_cast<DWORD>(static_cast<LONG>(status.anNativeCodes[0]));
   }
   status.nStatusCode = status.anNativeCodes[0];

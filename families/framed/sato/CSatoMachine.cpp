@@ -2,6 +2,7 @@
 
 #include "CSatoCommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 #include "System.h"
 
 #include <algorithm>
@@ -167,10 +168,7 @@ void CSatoMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& c
     AppendCombinedCodes(g_aSatoStatus4Codes, std::move(vecPool), vecCodes);
 
   TPrinterStatus& status = *context.m_pStatus;
-  size_t nSlot = result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0;
-  for (SHORT nCode : vecCodes) {
-    if (nSlot >= PRINTER_STATUS_NATIVE_CODES) break;
-    status.anNativeCodes[nSlot++] = nCode;
-  }
-  status.nStatusCode = status.anNativeCodes[0];
+  CStatusBlockWriter writer(status, result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0);
+  for (SHORT nCode : vecCodes) writer.Add(nCode);
+  writer.TakeStatusCodeFromFirst();
 }

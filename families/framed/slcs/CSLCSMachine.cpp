@@ -2,6 +2,7 @@
 
 #include "CSLCSCommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <cstring>
 
@@ -32,11 +33,7 @@ CSLCSMachine::TSender* CSLCSMachine::CreateStateClassFromEnum(ESLCS_CS eState) {
 }
 
 void CSLCSMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, ESLCS_CS) {
-  TPrinterStatus& status = *context.m_pStatus;
-  size_t nSlot = 0;
-  for (const TStatusEntry& entry : context.m_pResult->m_vecStatus) {
-    if (nSlot == PRINTER_STATUS_NATIVE_CODES) break;
-    status.anNativeCodes[nSlot++] = SLCSPrinterCode(entry.m_eID);
-  }
-  status.nStatusCode = status.anNativeCodes[0];
+  CStatusBlockWriter writer(*context.m_pStatus);
+  for (const TStatusEntry& entry : context.m_pResult->m_vecStatus) writer.Add(SLCSPrinterCode(entry.m_eID));
+  writer.TakeStatusCodeFromFirst();
 }

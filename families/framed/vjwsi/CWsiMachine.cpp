@@ -2,6 +2,7 @@
 
 #include "CWSICommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 #include <string_view>
@@ -119,17 +120,14 @@ void CWsiMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, E
   if (result.m_eOperationState != OPERATION_NOT_ACCESSIBLE) result.m_eOperationState = OperationState(result);
 
   // A printer that was not reached keeps the first element for its own mark.
-  size_t nSlot = result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0;
-  for (const TStatusEntry& entry : result.m_vecStatus) {
-    if (nSlot == PRINTER_STATUS_NATIVE_CODES) break;  // codes beyond the block are dropped
-    if (const TWsiStatusBit* pRow = RowOf(entry))
-      status.anNativeCodes[nSlot++] = static_cast<SHORT>(pRow->dwNativeCode);
-  }
+  CStatusBlockWriter writer(status, result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0);
+  for (const TStatusEntry& entry : result.m_vecStatus)
+    if (const TWsiStatusBit* pRow = RowOf(entry)) writer.Add(static_cast<SHORT>(pRow->dwNativeCode));
 
   for (const auto& [eConsumable, nLevel] : {std::pair{Ink, LEVEL_INK}, std::pair{Solvent, LEVEL_SOLVENT}}) {
     const TConsumableParameter level = result.GetConsumableLevel(eConsumable);
     if (level.m_eParameter == Level) status.awLevels[nLevel] = static_cast<WORD>(level.m_value.m_nValue);
   }
-  status.nStatusCode = status.anNativeCodes[0];
+  writer.TakeStatusCodeFromFirst();
   WriteSelectedJobName(status, result);
 }

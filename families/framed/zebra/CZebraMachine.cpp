@@ -2,6 +2,7 @@
 
 #include "CZebraCommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,13 +158,10 @@ void CZebraMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 
   // The engine puts -1 into the first code of a printer it did not reach. A reply can match more
   // rows than the block has codes: the later ones are dropped.
-  size_t nSlot = bNotAccessible ? 1 : 0;
-  for (const TStatusEntry& entry : result.m_vecStatus) {
-    if (nSlot == PRINTER_STATUS_NATIVE_CODES) break;
-    if (const TZebraStatusRow* pRow = FindNativeRow(entry.m_eID, m_Data.m_eReplyForm))
-      status.anNativeCodes[nSlot++] = pRow->nNativeCode;
-  }
-  status.nStatusCode = status.anNativeCodes[0];
+  CStatusBlockWriter writer(status, bNotAccessible ? 1 : 0);
+  for (const TStatusEntry& entry : result.m_vecStatus)
+    if (const TZebraStatusRow* pRow = FindNativeRow(entry.m_eID, m_Data.m_eReplyForm)) writer.Add(pRow->nNativeCode);
+  writer.TakeStatusCodeFromFirst();
 
   if (request.m_dwBiDirType == ZEBRA_ZPLMOB) {
     const float fVolts = static_cast<float>(result.GetValue(BatteryVoltage).m_value.m_dValue);
