@@ -3,6 +3,7 @@
 
 #include "AnserPrinter.h"
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "framed/anser/CAnserCommandSenders.h"
@@ -24,11 +25,7 @@ std::string Frame(const std::string& strData, int nExtraLength = 0) {
 }
 
 bool Recognises(const std::string& strData, EAnser_CS eState, std::string* pstrFrame = nullptr) {
-  CAnserResponseReader reader(nullptr, nullptr, nullptr);
-  const bool bFound = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(strData.data()),
-                                                 static_cast<int>(strData.size()), static_cast<int>(eState));
-  if (bFound && pstrFrame) *pstrFrame = strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart);
-  return bFound;
+  return ReaderRecognises<CAnserResponseReader>(strData, static_cast<int>(eState), pstrFrame);
 }
 
 TEST(AnserReader, FindsTheFrameThatAnswersTheQuery) {

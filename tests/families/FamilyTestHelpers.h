@@ -24,6 +24,16 @@ std::optional<std::string> ReaderFrame(TReader& reader, const std::string& strDa
   return strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart);
 }
 
+// Whether a new reader of the family finds a whole reply in the bytes; its frame into *pstrFrame
+// when asked.
+template <class TReader>
+bool ReaderRecognises(const std::string& strData, int nExpectedState = -1, std::string* pstrFrame = nullptr) {
+  TReader reader(nullptr, nullptr, nullptr);
+  const std::optional<std::string> frame = ReaderFrame(reader, strData, nExpectedState);
+  if (frame && pstrFrame) *pstrFrame = *frame;
+  return frame.has_value();
+}
+
 // The answer to "QVMGetJSON" with the request, as text up to its terminating zero.
 inline std::wstring ReportText(CSpoolerStandIn& spooler, HANDLE hPort, const std::wstring& strRequest) {
   CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, L"QVMGetJSON" + strRequest, 1 << 16);

@@ -3,6 +3,7 @@
 // jobs of WSI frames with their acknowledgements.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "TestHandler.h"
@@ -45,11 +46,7 @@ std::string M6(BYTE byMode, const std::string& strName) {
 std::string JobFrame(const std::string& strLetters) { return CVideojetWsiPrinter::Frame(strLetters, JOB, "\x1C\x1D"); }
 
 bool Recognises(const std::string& strData, EWSI_CS eState, std::string* pstrFrame = nullptr) {
-  CWsiPortReader reader(nullptr, nullptr, nullptr);
-  const bool bFound = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(strData.data()),
-                                                 static_cast<int>(strData.size()), static_cast<int>(eState));
-  if (bFound && pstrFrame) *pstrFrame = strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart);
-  return bFound;
+  return ReaderRecognises<CWsiPortReader>(strData, static_cast<int>(eState), pstrFrame);
 }
 
 TEST(WsiReader, FindsTheLastWholeReplyOfTheAwaitedQuery) {
