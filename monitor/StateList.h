@@ -11,12 +11,14 @@
 //   std::string ESLCS_CSToText(ESLCS_CS e) { return StateText(e, {SLCS_STATES(STATE_NAME)}); }
 //   TSender* pSender = nullptr;                                       // CreateStateClassFromEnum
 //   switch (e) { SLCS_STATES(STATE_SENDER_CASE) }
-//   if (!pSender) ThrowException("Unknown command: " + ...);
+//   return RequireStateSender(pSender, ESLCS_CSToText(e), "SLCSMachine", __LINE__, "CSLCSMachine::...");
 //
 // A state whose sender is void has none (Exit, Error): creating it finds nothing. A state's name
 // is its enumerator without the family prefix ("SLCS_Status" is "Status"). A sender made with
 // arguments lists them behind its type: STATE(InkInformation_Head2, 6, CAnserInkInformation, 1).
 // The sender switch of a scoped enumeration ("enum class") begins with "using enum".
+
+#include "Exception.h"
 
 #include <initializer_list>
 #include <string>
@@ -40,6 +42,15 @@ TSender* NewStateSender(TArgs&&... args) {
     return nullptr;
   else
     return new TConcrete(std::forward<TArgs>(args)...);
+}
+
+// The sender made for a state; a state without one throws CException "Unknown command: " and the
+// state's name, from the machine's function.
+template <class TSender>
+TSender* RequireStateSender(TSender* pSender, const std::string& strState, const char* pszFile, DWORD dwLine,
+                            const char* pszFunction) {
+  if (!pSender) ThrowException(("Unknown command: " + strState).c_str(), pszFile, dwLine, pszFunction);
+  return pSender;
 }
 
 // The name of a state from its family's list; "Unknown: n" for a value the list does not have.

@@ -75,8 +75,13 @@ public:
         m_eErrorState(eError) {}
   virtual ~CStateMachine() = default;
 
-  virtual CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) = 0;
-  virtual void OnStateDone(TStatusRequest& request, TStatusQueryContext& context, E eState, DWORD dwResult) = 0;
+  // The communicator of the machine's queries; by default with the default reader, which each
+  // sender arms with its own framing.
+  virtual CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
+    return new CPortCommunicator(pSystem, hPort, pHandler);
+  }
+  // Called after every state run with its result; nothing by default.
+  virtual void OnStateDone(TStatusRequest&, TStatusQueryContext&, E, DWORD) {}
   // Fills the status block from the result; called after every step.
   virtual void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, E eState) = 0;
   // The sender of a state; a state without one throws CException.

@@ -94,10 +94,8 @@ CAnserMachine::TSender* CAnserMachine::CreateStateClassFromEnum(EAnser_CS eState
   using enum EAnser_CS;
   TSender* pSender = nullptr;
   switch (eState) { ANSER_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + EAnser_CSToString(eState)).c_str(), "AnserMachine", __LINE__,
-                   "CAnserMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, EAnser_CSToString(eState), "AnserMachine", __LINE__,
+                            "CAnserMachine::CreateStateClassFromEnum");
 }
 
 void CAnserMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, EAnser_CS) {

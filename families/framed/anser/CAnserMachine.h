@@ -35,7 +35,6 @@ public:
   CAnserMachine() : CStateMachine(EAnser_CS::Init, EAnser_CS::Exit, EAnser_CS::Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, EAnser_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EAnser_CS eState) override;
   TSender* CreateStateClassFromEnum(EAnser_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

@@ -35,10 +35,8 @@ void CECBPMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 CECBPMachine::TSender* CECBPMachine::CreateStateClassFromEnum(EMarkemImaje_CS eState) {
   TSender* pSender = nullptr;
   switch (eState) { ECBP_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + EMarkemImaje_CSToText(eState)).c_str(), "MarkemImajeECBPMachine",
-                   __LINE__, "CECBPMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, EMarkemImaje_CSToText(eState), "MarkemImajeECBPMachine", __LINE__,
+                            "CECBPMachine::CreateStateClassFromEnum");
 }
 
 void CECBPMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EMarkemImaje_CS) {

@@ -32,7 +32,6 @@ public:
   CECBPMachine() : CStateMachine(ECBP_CS_Init, ECBP_CS_Exit, ECBP_CS_Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, EMarkemImaje_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EMarkemImaje_CS eState) override;
   TSender* CreateStateClassFromEnum(EMarkemImaje_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

@@ -100,8 +100,6 @@ void CEpsonMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 CEpsonMachine::TSender* CEpsonMachine::CreateStateClassFromEnum(EEPSON_CS eState) {
   TSender* pSender = nullptr;
   switch (eState) { EPSON_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + EEPSON_CSToString(eState)).c_str(), "EpsonMachine", __LINE__,
-                   "CEpsonMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, EEPSON_CSToString(eState), "EpsonMachine", __LINE__,
+                            "CEpsonMachine::CreateStateClassFromEnum");
 }

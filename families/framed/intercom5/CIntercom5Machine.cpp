@@ -109,10 +109,8 @@ CIntercom5Machine::TSender* CIntercom5Machine::CreateStateClassFromEnum(EInterco
   constexpr int32_t NONE = CIntercom5Common::NO_PRINTHEAD;
   TSender* pSender = nullptr;
   switch (eState) { IC5_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + EIntercom5_CSToString(eState)).c_str(), "Intercom5Machine", __LINE__,
-                   "CIntercom5Machine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, EIntercom5_CSToString(eState), "Intercom5Machine", __LINE__,
+                            "CIntercom5Machine::CreateStateClassFromEnum");
 }
 
 void CIntercom5Machine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EIntercom5_CS) {

@@ -107,10 +107,8 @@ void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 CLinxMachine::TSender* CLinxMachine::CreateStateClassFromEnum(ELINX_CS eState) {
   TSender* pSender = nullptr;
   switch (eState) { LINX_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + ELINX_CSToText(eState)).c_str(), "LinxMachine", __LINE__,
-                   "CLinxMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, ELINX_CSToText(eState), "LinxMachine", __LINE__,
+                            "CLinxMachine::CreateStateClassFromEnum");
 }
 
 void CLinxMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ELINX_CS) {

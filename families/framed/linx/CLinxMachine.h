@@ -40,7 +40,6 @@ public:
   CLinxMachine() : CStateMachine(LINX_Init, LINX_Exit, LINX_Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, ELINX_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ELINX_CS eState) override;
   TSender* CreateStateClassFromEnum(ELINX_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

@@ -112,10 +112,8 @@ void CSatoMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 CSatoMachine::TSender* CSatoMachine::CreateStateClassFromEnum(ESBPL_CS eState) {
   TSender* pSender = nullptr;
   switch (eState) { SBPL_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + ESBPL_CSToString(eState)).c_str(), "SatoMachine", __LINE__,
-                   "CSatoMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, ESBPL_CSToString(eState), "SatoMachine", __LINE__,
+                            "CSatoMachine::CreateStateClassFromEnum");
 }
 
 ESBPL_CS CSatoMachine::NextState(ESBPL_CS eState, DWORD dwResult) const {

@@ -8,10 +8,6 @@
 
 std::string ESLCS_CSToText(ESLCS_CS eState) { return StateText(eState, {SLCS_STATES(STATE_NAME)}); }
 
-CPortCommunicator* CSLCSMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
-  return new CPortCommunicator(pSystem, hPort, pHandler);
-}
-
 void CSLCSMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
   const bool bFullStatus = request.m_strResponseType == L"status3" && !request.m_bQuick;
   m_vecChain.clear();
@@ -26,10 +22,8 @@ void CSLCSMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 CSLCSMachine::TSender* CSLCSMachine::CreateStateClassFromEnum(ESLCS_CS eState) {
   TSender* pSender = nullptr;
   switch (eState) { SLCS_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + ESLCS_CSToText(eState)).c_str(), "SLCSMachine", __LINE__,
-                   "CSLCSMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, ESLCS_CSToText(eState), "SLCSMachine", __LINE__,
+                            "CSLCSMachine::CreateStateClassFromEnum");
 }
 
 void CSLCSMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, ESLCS_CS) {

@@ -98,10 +98,8 @@ CSPPLMachine::TSender* CSPPLMachine::CreateStateClassFromEnum(ESPPL_CS eState) {
   using enum ESPPL_CS;
   TSender* pSender = nullptr;
   switch (eState) { SPPL_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + ESPPL_CSToString(eState)).c_str(), "SPPLMachine", __LINE__,
-                   "CSPPLMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, ESPPL_CSToString(eState), "SPPLMachine", __LINE__,
+                            "CSPPLMachine::CreateStateClassFromEnum");
 }
 
 void CSPPLMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, ESPPL_CS) {

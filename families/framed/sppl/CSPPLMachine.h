@@ -36,7 +36,6 @@ public:
   CSPPLMachine() : CStateMachine(ESPPL_CS::Init, ESPPL_CS::Exit, ESPPL_CS::Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, ESPPL_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ESPPL_CS eState) override;
   TSender* CreateStateClassFromEnum(ESPPL_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

@@ -108,10 +108,8 @@ CWsiMachine::TSender* CWsiMachine::CreateStateClassFromEnum(EWSI_CS eState) {
   using enum EWSI_CS;
   TSender* pSender = nullptr;
   switch (eState) { WSI_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + EWSI_CSToString(eState)).c_str(), "WsiMachine", __LINE__,
-                   "CWsiMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, EWSI_CSToString(eState), "WsiMachine", __LINE__,
+                            "CWsiMachine::CreateStateClassFromEnum");
 }
 
 void CWsiMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, EWSI_CS) {

@@ -31,7 +31,6 @@ public:
   CWsiMachine() : CStateMachine(EWSI_CS::Init, EWSI_CS::Exit, EWSI_CS::Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, EWSI_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EWSI_CS eState) override;
   TSender* CreateStateClassFromEnum(EWSI_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

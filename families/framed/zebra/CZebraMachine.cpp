@@ -55,11 +55,6 @@ const TZebraStatusRow* FindNativeRow(EStatusID eID, DWORD eReplyForm) {
 
 std::string EZPL_CSToText(EZPL_CS eState) { return StateText(eState, {ZPL_STATES(STATE_NAME)}); }
 
-CPortCommunicator* CZebraMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
-  // The default reader: every Zebra sender arms it with its own framing.
-  return new CPortCommunicator(pSystem, hPort, pHandler);
-}
-
 EZPL_CS CZebraMachine::FirstQuery(DWORD dwBiDirType) const {
   if (AnswersHostStatusOnly(dwBiDirType)) return ZPL_StatusHS;
   if (!LearnsReplyForm(dwBiDirType)) return ZPL_Init;  // EPL and CPCL printers are not asked
@@ -172,8 +167,6 @@ void CZebraMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 CZebraMachine::TSender* CZebraMachine::CreateStateClassFromEnum(EZPL_CS eState) {
   TSender* pSender = nullptr;
   switch (eState) { ZPL_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + EZPL_CSToText(eState)).c_str(), "ZebraMachine", __LINE__,
-                   "CZebraMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(pSender, EZPL_CSToText(eState), "ZebraMachine", __LINE__,
+                            "CZebraMachine::CreateStateClassFromEnum");
 }

@@ -52,7 +52,6 @@ class CZebraMachine : public CStateMachine<EZPL_CS, TZebraStatusResult> {
 public:
   CZebraMachine() : CStateMachine(ZPL_Init, ZPL_Exit, ZPL_Error) {}
 
-  CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
   void OnStateDone(TStatusRequest& request, TStatusQueryContext& context, EZPL_CS eState, DWORD dwResult) override;
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EZPL_CS eState) override;
   TSender* CreateStateClassFromEnum(EZPL_CS eState) override;
