@@ -9,14 +9,13 @@
 //
 //   enum ESLCS_CS : int { SLCS_STATES(STATE_ENUMERATOR) };           // the machine's header
 //   std::string ESLCS_CSToText(ESLCS_CS e) { return StateText(e, {SLCS_STATES(STATE_NAME)}); }
-//   TSender* pSender = nullptr;                                       // CreateStateClassFromEnum
-//   switch (e) { SLCS_STATES(STATE_SENDER_CASE) }
-//   return RequireStateSender(pSender, ESLCS_CSToText(e), "SLCSMachine", __LINE__, "CSLCSMachine::...");
+//   return RequireStateSender(STATE_SENDER(SLCS_STATES, e), ESLCS_CSToText(e),  // CreateStateClassFromEnum
+//                             "SLCSMachine", __LINE__, "CSLCSMachine::CreateStateClassFromEnum");
 //
 // A state whose sender is void has none (Exit, Error): creating it finds nothing. A state's name
 // is its enumerator without the family prefix ("SLCS_Status" is "Status"). A sender made with
 // arguments lists them behind its type: STATE(InkInformation_Head2, 6, CAnserInkInformation, 1).
-// The sender switch of a scoped enumeration ("enum class") begins with "using enum".
+// A machine whose states are a scoped enumeration ("enum class") says "using enum" before STATE_SENDER.
 
 #include "Exception.h"
 
@@ -34,6 +33,13 @@
   case name:                                                \
     pSender = NewStateSender<TSender, sender>(__VA_ARGS__); \
     break;
+// The sender of eState from the family's list, or null: STATE_SENDER(SLCS_STATES, eState).
+#define STATE_SENDER(LIST, eState)              \
+  [&] {                                         \
+    TSender* pSender = nullptr;                 \
+    switch (eState) { LIST(STATE_SENDER_CASE) } \
+    return pSender;                             \
+  }()
 
 // The sender of a state, or null for a state without one.
 template <class TSender, class TConcrete, class... TArgs>

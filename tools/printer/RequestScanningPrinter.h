@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class CRequestScanningPrinter : public CSimulatedPrinter {
 public:
@@ -22,8 +23,10 @@ protected:
     Request,    // a whole request of cbLength bytes, of the kind strKind
   };
   struct TScan {
-    EScan eScan = EScan::NoRequest;
-    size_t cbLength = 0;
+    TScan(EScan eWhat = EScan::NoRequest, size_t cbBytes = 0, std::string strOfKind = {})
+        : eScan(eWhat), cbLength(cbBytes), strKind(std::move(strOfKind)) {}
+    EScan eScan;
+    size_t cbLength;
     std::string strKind;
   };
 

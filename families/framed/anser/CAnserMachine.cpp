@@ -92,10 +92,8 @@ void CAnserMachine::FillCommandStates(TStatusRequest& request, TStatusQueryConte
 
 CAnserMachine::TSender* CAnserMachine::CreateStateClassFromEnum(EAnser_CS eState) {
   using enum EAnser_CS;
-  TSender* pSender = nullptr;
-  switch (eState) { ANSER_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, EAnser_CSToString(eState), "AnserMachine", __LINE__,
-                            "CAnserMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(ANSER_STATES, eState), EAnser_CSToString(eState),
+                            "AnserMachine", __LINE__, "CAnserMachine::CreateStateClassFromEnum");
 }
 
 void CAnserMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, EAnser_CS) {

@@ -33,10 +33,8 @@ void CECBPMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CECBPMachine::TSender* CECBPMachine::CreateStateClassFromEnum(EMarkemImaje_CS eState) {
-  TSender* pSender = nullptr;
-  switch (eState) { ECBP_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, EMarkemImaje_CSToText(eState), "MarkemImajeECBPMachine", __LINE__,
-                            "CECBPMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(ECBP_STATES, eState), EMarkemImaje_CSToText(eState),
+                            "MarkemImajeECBPMachine", __LINE__, "CECBPMachine::CreateStateClassFromEnum");
 }
 
 void CECBPMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EMarkemImaje_CS) {

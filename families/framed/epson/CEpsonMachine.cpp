@@ -98,8 +98,6 @@ void CEpsonMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 }
 
 CEpsonMachine::TSender* CEpsonMachine::CreateStateClassFromEnum(EEPSON_CS eState) {
-  TSender* pSender = nullptr;
-  switch (eState) { EPSON_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, EEPSON_CSToString(eState), "EpsonMachine", __LINE__,
-                            "CEpsonMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(EPSON_STATES, eState), EEPSON_CSToString(eState),
+                            "EpsonMachine", __LINE__, "CEpsonMachine::CreateStateClassFromEnum");
 }

@@ -107,10 +107,8 @@ void CIntercom5Machine::FillCommandStates(TStatusRequest& request, TStatusQueryC
 CIntercom5Machine::TSender* CIntercom5Machine::CreateStateClassFromEnum(EIntercom5_CS eState) {
   TIntercom5Context* p = &m_Context;
   constexpr int32_t NONE = CIntercom5Common::NO_PRINTHEAD;
-  TSender* pSender = nullptr;
-  switch (eState) { IC5_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, EIntercom5_CSToString(eState), "Intercom5Machine", __LINE__,
-                            "CIntercom5Machine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(IC5_STATES, eState), EIntercom5_CSToString(eState),
+                            "Intercom5Machine", __LINE__, "CIntercom5Machine::CreateStateClassFromEnum");
 }
 
 void CIntercom5Machine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EIntercom5_CS) {

@@ -105,10 +105,8 @@ void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CLinxMachine::TSender* CLinxMachine::CreateStateClassFromEnum(ELINX_CS eState) {
-  TSender* pSender = nullptr;
-  switch (eState) { LINX_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, ELINX_CSToText(eState), "LinxMachine", __LINE__,
-                            "CLinxMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(LINX_STATES, eState), ELINX_CSToText(eState),
+                            "LinxMachine", __LINE__, "CLinxMachine::CreateStateClassFromEnum");
 }
 
 void CLinxMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ELINX_CS) {

@@ -200,7 +200,7 @@ DWORD TLinxPrinterHandlerClass::CommandReply(DWORD dwCommand, DWORD* pdwResult) 
   if (!communicator.Reader().IsArmed()) {
     // The reply ends with the echoed command byte and ESC ETX; the delete command's byte, ESC,
     // comes doubled.
-    const BYTE abEnd[3] = {bDelete ? ESC : byCommand, ESC, ETX};
+    const BYTE abEnd[3] = {bDelete ? static_cast<BYTE>(ESC) : byCommand, ESC, ETX};
     communicator.SetAckNakResponse(abEnd, abEnd);
   }
   const DWORD dwStep = communicator.Read();

@@ -110,10 +110,8 @@ void CSatoMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSatoMachine::TSender* CSatoMachine::CreateStateClassFromEnum(ESBPL_CS eState) {
-  TSender* pSender = nullptr;
-  switch (eState) { SBPL_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, ESBPL_CSToString(eState), "SatoMachine", __LINE__,
-                            "CSatoMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(SBPL_STATES, eState), ESBPL_CSToString(eState),
+                            "SatoMachine", __LINE__, "CSatoMachine::CreateStateClassFromEnum");
 }
 
 ESBPL_CS CSatoMachine::NextState(ESBPL_CS eState, DWORD dwResult) const {

@@ -20,10 +20,8 @@ void CSLCSMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSLCSMachine::TSender* CSLCSMachine::CreateStateClassFromEnum(ESLCS_CS eState) {
-  TSender* pSender = nullptr;
-  switch (eState) { SLCS_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, ESLCS_CSToText(eState), "SLCSMachine", __LINE__,
-                            "CSLCSMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(SLCS_STATES, eState), ESLCS_CSToText(eState),
+                            "SLCSMachine", __LINE__, "CSLCSMachine::CreateStateClassFromEnum");
 }
 
 void CSLCSMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, ESLCS_CS) {

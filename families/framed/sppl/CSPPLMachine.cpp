@@ -96,10 +96,8 @@ void CSPPLMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 
 CSPPLMachine::TSender* CSPPLMachine::CreateStateClassFromEnum(ESPPL_CS eState) {
   using enum ESPPL_CS;
-  TSender* pSender = nullptr;
-  switch (eState) { SPPL_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, ESPPL_CSToString(eState), "SPPLMachine", __LINE__,
-                            "CSPPLMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(SPPL_STATES, eState), ESPPL_CSToString(eState),
+                            "SPPLMachine", __LINE__, "CSPPLMachine::CreateStateClassFromEnum");
 }
 
 void CSPPLMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, ESPPL_CS) {

@@ -106,10 +106,8 @@ void CWsiMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext
 
 CWsiMachine::TSender* CWsiMachine::CreateStateClassFromEnum(EWSI_CS eState) {
   using enum EWSI_CS;
-  TSender* pSender = nullptr;
-  switch (eState) { WSI_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, EWSI_CSToString(eState), "WsiMachine", __LINE__,
-                            "CWsiMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(WSI_STATES, eState), EWSI_CSToString(eState),
+                            "WsiMachine", __LINE__, "CWsiMachine::CreateStateClassFromEnum");
 }
 
 void CWsiMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, EWSI_CS) {

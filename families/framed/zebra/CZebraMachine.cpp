@@ -165,8 +165,6 @@ void CZebraMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 }
 
 CZebraMachine::TSender* CZebraMachine::CreateStateClassFromEnum(EZPL_CS eState) {
-  TSender* pSender = nullptr;
-  switch (eState) { ZPL_STATES(STATE_SENDER_CASE) }
-  return RequireStateSender(pSender, EZPL_CSToText(eState), "ZebraMachine", __LINE__,
-                            "CZebraMachine::CreateStateClassFromEnum");
+  return RequireStateSender(STATE_SENDER(ZPL_STATES, eState), EZPL_CSToText(eState),
+                            "ZebraMachine", __LINE__, "CZebraMachine::CreateStateClassFromEnum");
 }
