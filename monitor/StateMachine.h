@@ -224,5 +224,6 @@ private:
 // the block holds; the status code becomes the first native code.
 void WriteDistinctNativeCodes(TPrinterStatus& status, const std::vector<SHORT>& vecCodes);
 // The job the printer has selected (device parameter CurrentJob), each character cut to its low
-// byte, as the block's job name (at most 31 characters).
+// byte, as the block's job name (at most 31 characters, up to a first zero; the rest of the field
+// zeroed).
 void WriteSelectedJobName(TPrinterStatus& status, const TStatusResult& result);

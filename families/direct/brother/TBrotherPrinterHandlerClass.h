@@ -5,6 +5,7 @@
 
 #include "ParseHandler.h"
 #include "TDirectQueryHandlerClass.h"
+
 #include <string>
 
 // Finds the last whole status block: 0x80, its size 0x20, 'B' and '0' at offset 5; the frame is

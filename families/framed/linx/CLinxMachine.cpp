@@ -133,14 +133,7 @@ void CLinxMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& c
         OperationState(request, result, StatusOfWord(g_aLinxJetState, Slot(SLOT_JET_STATE), BASE_JET_STATE),
                        StatusOfWord(g_aLinxPrintState, Slot(SLOT_PRINT_STATE), BASE_PRINT_STATE));
 
-  const TDeviceParameter job = result.GetValue(CurrentJob);
-  if (job.m_eParameter == CurrentJob) {
-    // The message name, each character cut to its low byte, up to its first zero.
-    memset(status.szJobName, 0, sizeof(status.szJobName));
-    const std::wstring& strName = job.m_value.m_strValue;
-    for (size_t i = 0; i < strName.size() && i + 1 < sizeof(status.szJobName) && (strName[i] & 0xFF) != 0; ++i)
-      status.szJobName[i] = static_cast<char>(strName[i] & 0xFF);
-  }
+  WriteSelectedJobName(status, result);  // the message name
 
   // The caller's activity word learns of a printer error (or of a printer that was not reached).
   const bool bError = std::any_of(result.m_vecStatus.begin(), result.m_vecStatus.end(), IsErrorEntry);
