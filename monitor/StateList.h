@@ -9,7 +9,7 @@
 //
 //   enum ESLCS_CS : int { SLCS_STATES(STATE_ENUMERATOR) };           // the machine's header
 //   std::string ESLCS_CSToText(ESLCS_CS e) { return StateText(e, {SLCS_STATES(STATE_NAME)}); }
-//   return RequireStateSender(STATE_SENDER(SLCS_STATES, e), ESLCS_CSToText(e),  // CreateStateClassFromEnum
+//   return RequireStateSender(STATE_SENDER(SLCS_STATES, e), e, ESLCS_CSToText,  // CreateStateClassFromEnum
 //                             "SLCSMachine", __LINE__, "CSLCSMachine::CreateStateClassFromEnum");
 //
 // A state whose sender is void has none (Exit, Error): creating it finds nothing. A state's name
@@ -51,11 +51,11 @@ TSender* NewStateSender(TArgs&&... args) {
 }
 
 // The sender made for a state; a state without one throws CException "Unknown command: " and the
-// state's name, from the machine's function.
-template <class TSender>
-TSender* RequireStateSender(TSender* pSender, const std::string& strState, const char* pszFile, DWORD dwLine,
+// state's name (from the family's name function, asked only then), from the machine's function.
+template <class TSender, class E, class FName>
+TSender* RequireStateSender(TSender* pSender, E eState, FName nameOf, const char* pszFile, DWORD dwLine,
                             const char* pszFunction) {
-  if (!pSender) ThrowException(("Unknown command: " + strState).c_str(), pszFile, dwLine, pszFunction);
+  if (!pSender) ThrowException(("Unknown command: " + nameOf(eState)).c_str(), pszFile, dwLine, pszFunction);
   return pSender;
 }
 

@@ -92,7 +92,7 @@ void CAnserMachine::FillCommandStates(TStatusRequest& request, TStatusQueryConte
 
 CAnserMachine::TSender* CAnserMachine::CreateStateClassFromEnum(EAnser_CS eState) {
   using enum EAnser_CS;
-  return RequireStateSender(STATE_SENDER(ANSER_STATES, eState), EAnser_CSToString(eState),
+  return RequireStateSender(STATE_SENDER(ANSER_STATES, eState), eState, EAnser_CSToString,
                             "AnserMachine", __LINE__, "CAnserMachine::CreateStateClassFromEnum");
 }
 

@@ -33,7 +33,7 @@ void CECBPMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CECBPMachine::TSender* CECBPMachine::CreateStateClassFromEnum(EMarkemImaje_CS eState) {
-  return RequireStateSender(STATE_SENDER(ECBP_STATES, eState), EMarkemImaje_CSToText(eState),
+  return RequireStateSender(STATE_SENDER(ECBP_STATES, eState), eState, EMarkemImaje_CSToText,
                             "MarkemImajeECBPMachine", __LINE__, "CECBPMachine::CreateStateClassFromEnum");
 }
 

@@ -98,6 +98,6 @@ void CEpsonMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 }
 
 CEpsonMachine::TSender* CEpsonMachine::CreateStateClassFromEnum(EEPSON_CS eState) {
-  return RequireStateSender(STATE_SENDER(EPSON_STATES, eState), EEPSON_CSToString(eState),
+  return RequireStateSender(STATE_SENDER(EPSON_STATES, eState), eState, EEPSON_CSToString,
                             "EpsonMachine", __LINE__, "CEpsonMachine::CreateStateClassFromEnum");
 }

@@ -107,7 +107,7 @@ void CIntercom5Machine::FillCommandStates(TStatusRequest& request, TStatusQueryC
 CIntercom5Machine::TSender* CIntercom5Machine::CreateStateClassFromEnum(EIntercom5_CS eState) {
   TIntercom5Context* p = &m_Context;
   constexpr int32_t NONE = CIntercom5Common::NO_PRINTHEAD;
-  return RequireStateSender(STATE_SENDER(IC5_STATES, eState), EIntercom5_CSToString(eState),
+  return RequireStateSender(STATE_SENDER(IC5_STATES, eState), eState, EIntercom5_CSToString,
                             "Intercom5Machine", __LINE__, "CIntercom5Machine::CreateStateClassFromEnum");
 }
 

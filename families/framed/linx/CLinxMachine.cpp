@@ -105,7 +105,7 @@ void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CLinxMachine::TSender* CLinxMachine::CreateStateClassFromEnum(ELINX_CS eState) {
-  return RequireStateSender(STATE_SENDER(LINX_STATES, eState), ELINX_CSToText(eState),
+  return RequireStateSender(STATE_SENDER(LINX_STATES, eState), eState, ELINX_CSToText,
                             "LinxMachine", __LINE__, "CLinxMachine::CreateStateClassFromEnum");
 }
 

@@ -110,7 +110,7 @@ void CSatoMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSatoMachine::TSender* CSatoMachine::CreateStateClassFromEnum(ESBPL_CS eState) {
-  return RequireStateSender(STATE_SENDER(SBPL_STATES, eState), ESBPL_CSToString(eState),
+  return RequireStateSender(STATE_SENDER(SBPL_STATES, eState), eState, ESBPL_CSToString,
                             "SatoMachine", __LINE__, "CSatoMachine::CreateStateClassFromEnum");
 }
 

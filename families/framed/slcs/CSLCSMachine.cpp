@@ -20,7 +20,7 @@ void CSLCSMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSLCSMachine::TSender* CSLCSMachine::CreateStateClassFromEnum(ESLCS_CS eState) {
-  return RequireStateSender(STATE_SENDER(SLCS_STATES, eState), ESLCS_CSToText(eState),
+  return RequireStateSender(STATE_SENDER(SLCS_STATES, eState), eState, ESLCS_CSToText,
                             "SLCSMachine", __LINE__, "CSLCSMachine::CreateStateClassFromEnum");
 }
 

@@ -96,7 +96,7 @@ void CSPPLMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 
 CSPPLMachine::TSender* CSPPLMachine::CreateStateClassFromEnum(ESPPL_CS eState) {
   using enum ESPPL_CS;
-  return RequireStateSender(STATE_SENDER(SPPL_STATES, eState), ESPPL_CSToString(eState),
+  return RequireStateSender(STATE_SENDER(SPPL_STATES, eState), eState, ESPPL_CSToString,
                             "SPPLMachine", __LINE__, "CSPPLMachine::CreateStateClassFromEnum");
 }
 

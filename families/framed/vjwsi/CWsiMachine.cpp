@@ -106,7 +106,7 @@ void CWsiMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext
 
 CWsiMachine::TSender* CWsiMachine::CreateStateClassFromEnum(EWSI_CS eState) {
   using enum EWSI_CS;
-  return RequireStateSender(STATE_SENDER(WSI_STATES, eState), EWSI_CSToString(eState),
+  return RequireStateSender(STATE_SENDER(WSI_STATES, eState), eState, EWSI_CSToString,
                             "WsiMachine", __LINE__, "CWsiMachine::CreateStateClassFromEnum");
 }
 

@@ -165,6 +165,6 @@ void CZebraMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 }
 
 CZebraMachine::TSender* CZebraMachine::CreateStateClassFromEnum(EZPL_CS eState) {
-  return RequireStateSender(STATE_SENDER(ZPL_STATES, eState), EZPL_CSToText(eState),
+  return RequireStateSender(STATE_SENDER(ZPL_STATES, eState), eState, EZPL_CSToText,
                             "ZebraMachine", __LINE__, "CZebraMachine::CreateStateClassFromEnum");
 }
