@@ -35,8 +35,8 @@ constexpr std::array<DWORD, CZebraPrinter::HS_FIELDS> HS_IDLE = {
 enum EMatch { MATCH_NO, MATCH_PARTIAL, MATCH_WHOLE };
 
 // Whether strData holds strWhole at nPos, or ends inside it (the rest may come with the next write).
-EMatch MatchAt(const std::string& strData, size_t nPos, std::string_view strWhole) {
-  std::string_view strRest = std::string_view(strData).substr(nPos);
+EMatch MatchAt(std::string_view strData, size_t nPos, std::string_view strWhole) {
+  std::string_view strRest = strData.substr(nPos);
   if (strRest.size() >= strWhole.size()) return strRest.substr(0, strWhole.size()) == strWhole ? MATCH_WHOLE : MATCH_NO;
   return strWhole.substr(0, strRest.size()) == strRest ? MATCH_PARTIAL : MATCH_NO;
 }
@@ -51,7 +51,7 @@ struct TRequest {
 
 // A tilde query is complete once its name is there: ~HQES, ~HQOD, ~HQPH and ~HB come without a line
 // end. ~HQES followed by a line end and ~HS (same prefix) is the combined status request.
-EScan ScanTildeQuery(const std::string& strData, size_t nPos, TRequest& request) {
+EScan ScanTildeQuery(std::string_view strData, size_t nPos, TRequest& request) {
   bool bPartial = false;
   for (const TTildeQuery& query : TILDE_QUERIES) {
     EMatch eMatch = MatchAt(strData, nPos + 1, query.strName);
@@ -78,7 +78,7 @@ EScan ScanTildeQuery(const std::string& strData, size_t nPos, TRequest& request)
 }
 
 // A getvar is a line: ! U1 getvar "name" CR LF.
-EScan ScanGetvar(const std::string& strData, size_t nPos, TRequest& request) {
+EScan ScanGetvar(std::string_view strData, size_t nPos, TRequest& request) {
   switch (MatchAt(strData, nPos, GETVAR)) {
     case MATCH_NO:
       return SCAN_NO_REQUEST;
@@ -93,12 +93,12 @@ EScan ScanGetvar(const std::string& strData, size_t nPos, TRequest& request) {
   const size_t nQuote = strData.find('"', nName);
   if (nQuote > nLineEnd) return SCAN_NO_REQUEST;
   request.eQuery = CZebraPrinter::QUERY_GETVAR;
-  request.strVariable = strData.substr(nName, nQuote - nName);
+  request.strVariable = std::string(strData.substr(nName, nQuote - nName));
   request.cbLength = nLineEnd + CRLF.size() - nPos;
   return SCAN_REQUEST;
 }
 
-EScan ScanRequestAt(const std::string& strData, size_t nPos, TRequest& request) {
+EScan ScanRequestAt(std::string_view strData, size_t nPos, TRequest& request) {
   return strData[nPos] == '!' ? ScanGetvar(strData, nPos, request) : ScanTildeQuery(strData, nPos, request);
 }
 
@@ -192,7 +192,7 @@ BOOL CZebraPrinter::EndDocPort(TLowerPort& port) {
 CZebraPrinter::TScan CZebraPrinter::ScanRequest(std::string_view bytes) const {
   if (std::string_view(REQUEST_STARTS).find(bytes.front()) == std::string_view::npos) return {};
   TRequest request;
-  switch (ScanRequestAt(std::string(bytes), 0, request)) {
+  switch (ScanRequestAt(bytes, 0, request)) {
     case SCAN_REQUEST: return {EScan::Request, request.cbLength, Kind(request.eQuery)};
     case SCAN_NEED_MORE: return {EScan::NeedMore};
     default: return {};
@@ -201,7 +201,7 @@ CZebraPrinter::TScan CZebraPrinter::ScanRequest(std::string_view bytes) const {
 
 std::string CZebraPrinter::Answer(std::string_view bytes, const std::string&) {
   TRequest request;
-  ScanRequestAt(std::string(bytes), 0, request);
+  ScanRequestAt(bytes, 0, request);
   return ReplyTo(request.eQuery, request.strVariable);
 }
 
