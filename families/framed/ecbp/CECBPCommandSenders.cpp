@@ -214,7 +214,7 @@ std::wstring ECBPExpiryDateText(BYTE byYear, BYTE byMonth) {
 
 void SendECBPAck(CECBPCommon& sender) {
   CPortCommunicator& communicator = *sender.m_pCommunicator;
-  communicator.Writer().Init(&ECBP_ACK, 1);
+  communicator.Writer().Init(&ACK, 1);
   communicator.Send(nullptr);
 }
 

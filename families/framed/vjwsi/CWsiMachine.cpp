@@ -64,7 +64,7 @@ bool CWsiPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, int
   m_nFrameStart = m_nFrameEnd = 0;
   if (!pBuffer || nReceived <= 0) return false;
   const std::string strKey =
-      std::string{static_cast<char>(WSI_SOH), static_cast<char>(WSI_DIGIT_ZERO), static_cast<char>(WSI_DIGIT_ZERO)} +
+      std::string{static_cast<char>(SOH), static_cast<char>(WSI_DIGIT_ZERO), static_cast<char>(WSI_DIGIT_ZERO)} +
       WsiReplyLetters(nExpectedState) + static_cast<char>(WSI_DIRECTION_REPLY);
   const std::string_view data(reinterpret_cast<const char*>(pBuffer), static_cast<size_t>(nReceived));
   const size_t nSize = data.size();
@@ -73,7 +73,7 @@ bool CWsiPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, int
   for (size_t p = data.find(strKey); p != std::string_view::npos; p = data.find(strKey, p + 1)) {
     if (nSize <= p + 8) continue;
     const size_t nLength = WsiDataLength(pBuffer + p, nSize - p);
-    if (nSize < p + WSI_FRAME_EXTRA + nLength || pBuffer[p + WSI_HEADER_SIZE + nLength] != WSI_ETX) continue;
+    if (nSize < p + WSI_FRAME_EXTRA + nLength || pBuffer[p + WSI_HEADER_SIZE + nLength] != ETX) continue;
     m_nFrameStart = static_cast<int>(p);
     m_nFrameEnd = static_cast<int>(p + WSI_FRAME_EXTRA + nLength);
     bFound = true;
