@@ -106,14 +106,10 @@ TEST_F(AnserPrinter, JobFramesGoOneByOneAndARefusalFailsTheJob) {
   EXPECT_EQ((std::vector<std::string>{strSelect, strPrint}), printer.JobFrames());
 
   printer.RefuseJobFrames({5, 9});
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strSelect + strPrint);
-  spooler.EndDoc(hPort);
-  EXPECT_FALSE(outcome.bResult);
+  const TJobRun run = RunJob(strSelect + strPrint);
+  EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(3u, printer.JobFrames().size());  // the frame after the refused one is never sent
-  EXPECT_EQ(L"Error - Ink is not ready, Checksum error",
-            spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts.back());
+  EXPECT_EQ(L"Error - Ink is not ready, Checksum error", LastJobText(run.dwJobId));
 }
 
 }  // namespace

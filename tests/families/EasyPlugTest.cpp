@@ -88,13 +88,10 @@ TEST_F(EasyPlugPrinter, AnErrorDuringTheJobStopsItsData) {
   EXPECT_EQ("#!A1\r\n#!X0#G\r\n#!CA\r\nLABEL-1LABEL-2-DATA", printer.Documents().back().strData);
 
   printer.SetError(5002);
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
-  spooler.EndDoc(hPort);
-  EXPECT_FALSE(outcome.bResult);
+  const TJobRun run = RunJob(strJob);
+  EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABEL"));
-  EXPECT_EQ(L"Error - Out of paper", spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts.back());
+  EXPECT_EQ(L"Error - Out of paper", LastJobText(run.dwJobId));
 }
 
 }  // namespace

@@ -96,11 +96,8 @@ TEST_F(ImajePrinter, AnErrorFlagStopsTheJobData) {
   EXPECT_NE(std::string::npos, printer.Documents().back().strData.find("LABEL-1!S1\r\n!S2\r\n!S4\r\nLABEL-2-DATA"));
 
   printer.SetFlags(1, "00001000");  // code 11
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
-  spooler.EndDoc(hPort);
-  EXPECT_FALSE(outcome.bResult);
+  const TJobRun run = RunJob(strJob);
+  EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABEL"));
 }
 
