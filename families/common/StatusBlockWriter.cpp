@@ -35,7 +35,8 @@ void CStatusBlockWriter::SetStatusCodeOnce(LONG nCode) {
 WORD& CStatusBlockWriter::WideSlot(TPrinterStatus& status, size_t nSlot) {
   static_assert(offsetof(TPrinterStatus, awLevels) ==
                 offsetof(TPrinterStatus, anNativeCodes) + sizeof(TPrinterStatus::anNativeCodes));
-  AssertOrThrow(nSlot < WIDE_SLOTS, "nSlot < WIDE_SLOTS", "StatusBlockWriter", __LINE__, "CStatusBlockWriter::WideSlot");
+  AssertOrThrow(nSlot < WIDE_SLOTS, "nSlot < WIDE_SLOTS", "StatusBlockWriter", __LINE__,
+                "CStatusBlockWriter::WideSlot");
   if (nSlot < PRINTER_STATUS_NATIVE_CODES) return reinterpret_cast<WORD&>(status.anNativeCodes[nSlot]);
   return status.awLevels[nSlot - PRINTER_STATUS_NATIVE_CODES];
 }

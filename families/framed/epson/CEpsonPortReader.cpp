@@ -44,13 +44,11 @@ bool CEpsonPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, i
   const std::string_view data(reinterpret_cast<const char*>(pBuffer), static_cast<size_t>(nReceived));
   const std::string_view header = EpsonReplyHeader(nExpectedState);
   // Candidates from the end: each ETX with the nearest STX in front of it, holding the header.
+  auto holdsHeader = [&](std::string_view candidate) {
+    return candidate.size() > header.size() && candidate.find(header) != std::string_view::npos;
+  };
   TFrameSpan frame;
-  if (!FindLastStxEtxFrame(data, EFrameStart::Nearest,
-                           [&](std::string_view candidate) {
-                             return candidate.size() > header.size() && candidate.find(header) != std::string_view::npos;
-                           },
-                           frame))
-    return false;
+  if (!FindLastStxEtxFrame(data, EFrameStart::Nearest, holdsHeader, frame)) return false;
   m_nFrameStart = static_cast<int>(frame.nStart);
   m_nFrameEnd = static_cast<int>(frame.nStart + frame.nLength);
   return true;

@@ -37,13 +37,11 @@ bool CSatoPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, in
   const std::string_view data(reinterpret_cast<const char*>(pBuffer), static_cast<size_t>(nReceived));
   const bool bHasModel = data.find(MODEL_KEY) != std::string_view::npos;
   // The replies' binary fields may hold an STX byte: every STX before an ETX may open the frame.
+  auto fits = [&](std::string_view candidate) {
+    return Fits(nExpectedState, static_cast<int>(candidate.size()), bHasModel);
+  };
   TFrameSpan frame;
-  if (!FindLastStxEtxFrame(data, EFrameStart::Any,
-                           [&](std::string_view candidate) {
-                             return Fits(nExpectedState, static_cast<int>(candidate.size()), bHasModel);
-                           },
-                           frame))
-    return false;
+  if (!FindLastStxEtxFrame(data, EFrameStart::Any, fits, frame)) return false;
   m_nFrameStart = static_cast<int>(frame.nStart);
   m_nFrameEnd = static_cast<int>(frame.nStart + frame.nLength);
   return true;
