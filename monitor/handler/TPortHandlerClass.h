@@ -143,8 +143,12 @@ public:
   virtual DWORD UseFamilyParserFirst();
   virtual DWORD GetPacketSizeLimit();
   virtual DWORD RetryFailedSend();
-  virtual DWORD GetMaxPacketSize(DWORD* pdwSize) = 0;
-  virtual DWORD GetPacketDelay(DWORD dwKind, DWORD dwBytesSent) = 0;
+  // No packet limit of the family's own and no pause between packets, unless its printer needs them.
+  virtual DWORD GetMaxPacketSize(DWORD* pdwSize) {
+    *pdwSize = 0;
+    return 1;
+  }
+  virtual DWORD GetPacketDelay(DWORD, DWORD) { return 0; }
   virtual std::wstring GetPortOptions();
   virtual std::wstring GetStatusNameSuffix();
   virtual DWORD GetSendBlockSize();

@@ -6,13 +6,6 @@ DWORD TVornPrinterHandlerClass::RequestStatus(TPrinterStatus*, DWORD, DWORD*, BY
 
 DWORD TVornPrinterHandlerClass::IsStatusCheckAllowed(BYTE) { return 0; }
 
-DWORD TVornPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
-DWORD TVornPrinterHandlerClass::GetPacketDelay(DWORD, DWORD) { return 0; }
-
 DWORD TVornPrinterHandlerClass::InspectJobData(LPBYTE, DWORD, DWORD) { return 1; }
 
 DWORD TOpenDatePrinterHandlerClass::IsStatusCheckAllowed(BYTE nMode) {

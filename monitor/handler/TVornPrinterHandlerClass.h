@@ -13,8 +13,6 @@ public:
   DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
                       DWORD* pdwResult) override;
   DWORD IsStatusCheckAllowed(BYTE nMode) override;
-  DWORD GetMaxPacketSize(DWORD* pdwSize) override;
-  DWORD GetPacketDelay(DWORD dwKind, DWORD dwBytesSent) override;
   DWORD InspectJobData(LPBYTE pData, DWORD cbData, DWORD dwPosition) override;
 };
 

@@ -1,6 +1,6 @@
 #include "StateMachine.h"
 
-#include <algorithm>
+#include <cstring>
 
 void WriteDistinctNativeCodes(TPrinterStatus& status, const std::vector<SHORT>& vecCodes) {
   size_t nSlot = 0;
@@ -18,7 +18,8 @@ void WriteSelectedJobName(TPrinterStatus& status, const TStatusResult& result) {
   const TDeviceParameter job = result.GetValue(CurrentJob);
   if (job.m_eParameter != CurrentJob) return;
   const std::wstring strJob = job.m_value.ToString();
-  const size_t nLength = std::min(strJob.size(), sizeof(status.szJobName) - 1);
-  for (size_t i = 0; i < nLength; ++i) status.szJobName[i] = static_cast<char>(strJob[i] & 0xFF);
-  status.szJobName[nLength] = '\0';
+  // Nothing of an earlier, longer name stays behind the new one.
+  memset(status.szJobName, 0, sizeof(status.szJobName));
+  for (size_t i = 0; i < strJob.size() && i + 1 < sizeof(status.szJobName) && (strJob[i] & 0xFF) != 0; ++i)
+    status.szJobName[i] = static_cast<char>(strJob[i] & 0xFF);
 }

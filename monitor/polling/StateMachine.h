@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -78,8 +79,13 @@ public:
         m_eErrorState(eError) {}
   virtual ~CStateMachine() = default;
 
-  virtual CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) = 0;
-  virtual void OnStateDone(TStatusRequest& request, TStatusQueryContext& context, E eState, DWORD dwResult) = 0;
+  // The communicator of the machine's queries; by default with the default reader, which each
+  // sender arms with its own framing.
+  virtual CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
+    return new CPortCommunicator(pSystem, hPort, pHandler);
+  }
+  // Called after every state run with its result; nothing by default.
+  virtual void OnStateDone(TStatusRequest&, TStatusQueryContext&, E, DWORD) {}
   // Fills the status block from the result; called after every step.
   virtual void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, E eState) = 0;
   // The sender of a state; a state without one throws CException.
@@ -104,6 +110,13 @@ public:
     }
     m_vecChain.push_back({eFrom, {{SENDER_DONE, eState}, {SENDER_FAILED, m_eFailTarget}}});
   }
+
+  // Appends the entry of eFrom: each pair names the state a result of eFrom leads to.
+  void Link(E eFrom, std::initializer_list<std::pair<DWORD, E>> next) {
+    m_vecChain.push_back({eFrom, std::vector<std::pair<DWORD, E>>(next)});
+  }
+  // Appends the entry of eFrom: result 2 goes to eOnDone, result 0 to eOnFailed.
+  void Link(E eFrom, E eOnDone, E eOnFailed) { Link(eFrom, {{SENDER_DONE, eOnDone}, {SENDER_FAILED, eOnFailed}}); }
 
   // One state of the chain; STEP_EXIT or STEP_ERROR when the chain ended (the machine is then
   // back at Init). Exceptions other than the parser's pass on to the caller. pJobData goes to the
@@ -219,5 +232,6 @@ private:
 // the block holds; the status code becomes the first native code.
 void WriteDistinctNativeCodes(TPrinterStatus& status, const std::vector<SHORT>& vecCodes);
 // The job the printer has selected (device parameter CurrentJob), each character cut to its low
-// byte, as the block's job name (at most 31 characters).
+// byte, as the block's job name (at most 31 characters, up to a first zero; the rest of the field
+// zeroed).
 void WriteSelectedJobName(TPrinterStatus& status, const TStatusResult& result);

@@ -42,11 +42,6 @@ public:
     return TPortHandlerClassContainer::EndDocument();
   }
 
-  DWORD GetMaxPacketSize(DWORD* pdwSize) override {
-    *pdwSize = 0;
-    return 1;
-  }
-
   DWORD GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context, DWORD) override {
     LogValue("m_dwBiDirType", static_cast<int>(GetId()));
     LogValue("dwBiDirType", static_cast<int>(request.m_dwBiDirType));

@@ -3,6 +3,7 @@
 
 #include "AnserPrinter.h"
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "framed/anser/CAnserCommandSenders.h"
@@ -24,11 +25,7 @@ std::string Frame(const std::string& strData, int nExtraLength = 0) {
 }
 
 bool Recognises(const std::string& strData, EAnser_CS eState, std::string* pstrFrame = nullptr) {
-  CAnserResponseReader reader(nullptr, nullptr, nullptr);
-  const bool bFound = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(strData.data()),
-                                                 static_cast<int>(strData.size()), static_cast<int>(eState));
-  if (bFound && pstrFrame) *pstrFrame = strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart);
-  return bFound;
+  return ReaderRecognises<CAnserResponseReader>(strData, static_cast<int>(eState), pstrFrame);
 }
 
 TEST(AnserReader, FindsTheFrameThatAnswersTheQuery) {
@@ -109,14 +106,10 @@ TEST_F(AnserPrinter, JobFramesGoOneByOneAndARefusalFailsTheJob) {
   EXPECT_EQ((std::vector<std::string>{strSelect, strPrint}), printer.JobFrames());
 
   printer.RefuseJobFrames({5, 9});
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strSelect + strPrint);
-  spooler.EndDoc(hPort);
-  EXPECT_FALSE(outcome.bResult);
+  const TJobRun run = RunJob(strSelect + strPrint);
+  EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(3u, printer.JobFrames().size());  // the frame after the refused one is never sent
-  EXPECT_EQ(L"Error - Ink is not ready, Checksum error",
-            spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts.back());
+  EXPECT_EQ(L"Error - Ink is not ready, Checksum error", LastJobText(run.dwJobId));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "BrotherPrinter.h"
 #include "DriverRecords.h"
 #include "FakeSystem.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "TestHandler.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
@@ -14,11 +15,7 @@ namespace {
 using namespace DriverRecords;
 
 bool Recognises(const std::string& strData, std::string* pstrFrame = nullptr) {
-  CBrotherPortReader reader(nullptr, nullptr, nullptr);
-  const bool bFound = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(strData.data()),
-                                                 static_cast<int>(strData.size()), -1);
-  if (bFound && pstrFrame) *pstrFrame = strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart);
-  return bFound;
+  return ReaderRecognises<CBrotherPortReader>(strData, -1, pstrFrame);
 }
 
 TEST(BrotherReader, TakesTheErrorBytesOfTheLastWholeBlock) {
@@ -82,11 +79,7 @@ protected:
     CPrintJobFixture::SetUp();
     UseLanguage(69);
   }
-  std::wstring Report(const wchar_t* pszRequest) {
-    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + pszRequest, 1 << 16);
-    EXPECT_TRUE(answer.bResult);
-    return std::wstring(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
-  }
+  std::wstring Report(const wchar_t* pszRequest) { return ReportText(spooler, hPort, pszRequest); }
 };
 
 TEST_F(BrotherPrinter, TheBlockCarriesTheErrorBits) {
@@ -118,13 +111,10 @@ TEST_F(BrotherPrinter, AnErrorDuringTheJobStopsItsData) {
   EXPECT_EQ("\x1BiSLABEL-1LABEL-2-DATA", printer.Documents().back().strData);
 
   printer.SetErrors(0x01, 0x00);
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
-  spooler.EndDoc(hPort);
-  EXPECT_FALSE(outcome.bResult);
+  const TJobRun run = RunJob(strJob);
+  EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABEL"));
-  EXPECT_EQ(L"Error - Out of paper", spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts.back());
+  EXPECT_EQ(L"Error - Out of paper", LastJobText(run.dwJobId));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // simulated printer behind the real DLL for the status and for jobs.
 #include "DriverRecords.h"
 #include "EasyPlugPrinter.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 
@@ -10,11 +11,7 @@ namespace {
 using namespace DriverRecords;
 
 bool Recognises(const std::string& strData, std::string* pstrFrame = nullptr) {
-  CEasyPlugPortReader reader(nullptr, nullptr, nullptr);
-  const bool bFound = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(strData.data()),
-                                                 static_cast<int>(strData.size()), -1);
-  if (bFound && pstrFrame) *pstrFrame = strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart);
-  return bFound;
+  return ReaderRecognises<CEasyPlugPortReader>(strData, -1, pstrFrame);
 }
 
 TEST(EasyPlugReader, TakesTheFieldOfTheLastWholeRecord) {
@@ -77,10 +74,7 @@ TEST_F(EasyPlugPrinter, TheStatusCarriesTheErrorCode) {
 // family's status query reports no result of its own.
 TEST_F(EasyPlugPrinter, TheFirstJsonRequestGetsTheWholeReport) {
   printer.SetError(5003);
-  CSpoolerStandIn::TDataAnswer answer =
-      spooler.GetPrinterData(hPort, LR"(QVMGetJSON{"version":1,"responseType":"status3"})", 1 << 16);
-  ASSERT_TRUE(answer.bResult);
-  const std::wstring strReport(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+  const std::wstring strReport = ReportText(spooler, hPort, LR"({"version":1,"responseType":"status3"})");
   EXPECT_NE(std::wstring::npos, strReport.find(L"\"UnknownError\"")) << strReport;
   EXPECT_EQ(1, printer.Requests());
 }
@@ -94,13 +88,10 @@ TEST_F(EasyPlugPrinter, AnErrorDuringTheJobStopsItsData) {
   EXPECT_EQ("#!A1\r\n#!X0#G\r\n#!CA\r\nLABEL-1LABEL-2-DATA", printer.Documents().back().strData);
 
   printer.SetError(5002);
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
-  spooler.EndDoc(hPort);
-  EXPECT_FALSE(outcome.bResult);
+  const TJobRun run = RunJob(strJob);
+  EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABEL"));
-  EXPECT_EQ(L"Error - Out of paper", spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts.back());
+  EXPECT_EQ(L"Error - Out of paper", LastJobText(run.dwJobId));
 }
 
 }  // namespace

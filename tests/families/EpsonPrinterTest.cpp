@@ -3,10 +3,9 @@
 
 #include "DriverRecords.h"
 #include "EpsonPrinter.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
-
-#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <cstring>
@@ -14,32 +13,15 @@
 namespace {
 
 using namespace DriverRecords;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 using EQuery = CEpsonPrinter::EQuery;
 
 class EpsonPrinter : public CPrintJobFixture<CEpsonPrinter> {
 protected:
   // The full JSON report.
   JsonDocument Report() {
-    CSpoolerStandIn::TDataAnswer answer =
-        spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
-    EXPECT_TRUE(answer.bResult);
-    JsonDocument report;
-    report.Parse(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+    JsonDocument report = ParseReport(ReportText(spooler, hPort, FULL_STATUS));
     EXPECT_FALSE(report.HasParseError());
     return report;
-  }
-
-  // The parameters of a list as "id=value;" in their order.
-  static std::wstring Parameters(const JsonDocument::ValueType& list) {
-    std::wstring strParameters;
-    for (const auto& parameter : list.GetArray()) {
-      strParameters += std::wstring(parameter[L"internalId"].GetString()) + L"=";
-      const auto& value = parameter[L"value"];
-      strParameters += value.IsString() ? value.GetString() : std::to_wstring(value.GetInt64());
-      strParameters += L";";
-    }
-    return strParameters;
   }
 
   // Every consumable of the report as "Consumable: parameters" lines.
@@ -48,7 +30,7 @@ protected:
     if (!report.HasMember(L"deviceConsumables")) return strConsumables;
     for (const auto& consumable : report[L"deviceConsumables"].GetArray())
       strConsumables += std::wstring(consumable[L"internalId"].GetString()) + L": " +
-                        Parameters(consumable[L"consumableParameters"]) + L"\n";
+                        ParameterText(consumable[L"consumableParameters"]) + L"\n";
     return strConsumables;
   }
 
@@ -99,7 +81,7 @@ TEST_F(EpsonPrinter, TheFullReportCarriesInksMaintenanceBoxAndCounters) {
             L"CleaningCartridge: Level=90;\n",
             Consumables(report));
   EXPECT_EQ(L"TotalPrintCount=412;TotalPrintLength=25;FirmwareVersion=2.0.1;",
-            Parameters(report[L"deviceParameters"]));
+            ParameterText(report[L"deviceParameters"]));
   EXPECT_EQ(1, printer.Requests(CEpsonPrinter::QUERY_CARTRIDGE_IDS));
   EXPECT_EQ(0, printer.Requests(CEpsonPrinter::QUERY_INK_LEVELS));  // the expiry query gave the levels
 }

@@ -2,6 +2,7 @@
 // for the flag groups of both languages and for jobs.
 #include "DriverRecords.h"
 #include "FakeSystem.h"
+#include "FamilyTestHelpers.h"
 #include "ImajePrinter.h"
 #include "PrintJobFixture.h"
 #include "TestHandler.h"
@@ -81,10 +82,7 @@ TEST_F(ImajePrinter, ACoderThatOnlyAcknowledgesIsAskedTenTimes) {
 TEST_F(ImajePrinter, TheFirstJsonRequestGetsTheWholeReport) {
   UseLanguage(9);
   printer.SetFlags(16, "00100000");
-  CSpoolerStandIn::TDataAnswer answer =
-      spooler.GetPrinterData(hPort, LR"(QVMGetJSON{"version":1,"responseType":"status3"})", 1 << 16);
-  ASSERT_TRUE(answer.bResult);
-  const std::wstring strReport(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+  const std::wstring strReport = ReportText(spooler, hPort, LR"({"version":1,"responseType":"status3"})");
   EXPECT_NE(std::wstring::npos, strReport.find(L"\"deviceStatus\"")) << strReport;
 }
 
@@ -98,11 +96,8 @@ TEST_F(ImajePrinter, AnErrorFlagStopsTheJobData) {
   EXPECT_NE(std::string::npos, printer.Documents().back().strData.find("LABEL-1!S1\r\n!S2\r\n!S4\r\nLABEL-2-DATA"));
 
   printer.SetFlags(1, "00001000");  // code 11
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
-  spooler.EndDoc(hPort);
-  EXPECT_FALSE(outcome.bResult);
+  const TJobRun run = RunJob(strJob);
+  EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABEL"));
 }
 

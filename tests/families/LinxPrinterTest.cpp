@@ -2,13 +2,12 @@
 // Linx commands the coder answers, with printing stopped and started again around the job data.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "LinxPrinter.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "StatusTexts.h"
 #include "framed/linx/CLinxCommandSenders.h"
-
-#include <rapidjson/document.h>
 
 #include <cstring>
 
@@ -16,7 +15,6 @@ namespace {
 
 using namespace DriverRecords;
 using namespace std::string_literals;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 // Job commands as the driver writes them.
 std::string SelectMessage(const std::string& strName) {
@@ -73,21 +71,11 @@ TEST_F(LinxPrinter, TheStatusQueryReportsTheCodesOfTheCoder) {
 }
 
 TEST_F(LinxPrinter, TheFullReportReadsFirmwareJobAndConsumables) {
-  CSpoolerStandIn::TDataAnswer answer =
-      spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
-  ASSERT_TRUE(answer.bResult);
-  JsonDocument report;
-  report.Parse(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+  const JsonDocument report = ParseReport(ReportText(spooler, hPort, FULL_STATUS));
   ASSERT_FALSE(report.HasParseError());
-  std::wstring strParameters;
-  for (const auto& parameter : report[L"deviceParameters"].GetArray()) {
-    const auto& value = parameter[L"value"];
-    strParameters += std::wstring(parameter[L"internalId"].GetString()) + L"=" +
-                     (value.IsString() ? std::wstring(value.GetString()) : std::to_wstring(value.GetInt64())) + L";";
-  }
   EXPECT_EQ(L"FirmwareVersion=5.3.12;CurrentJob=CARTON01;BatchPrintCount=3510;TotalProductCount=120455;"
             L"TotalJetRunTime=1520;",
-            strParameters);
+            ParameterText(report[L"deviceParameters"]));
   EXPECT_EQ("\x14\x33\x1F\x8D\x9B", printer.CommandBytes());
 }
 

@@ -2,19 +2,16 @@
 // translated with the driver's translation file.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "SLCSPrinter.h"
 #include "TranslationWriter.h"
-
-#include <rapidjson/document.h>
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
 namespace {
-
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 class SLCSJsonReport : public CPrintJobFixture<CSLCSPrinter> {
 protected:
@@ -26,14 +23,8 @@ protected:
 
   // "QVMGetJSON" with a request; the answer parsed (an object without members when it is no JSON).
   JsonDocument Report(HANDLE hOnPort, const std::wstring& strRequest) {
-    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hOnPort, L"QVMGetJSON" + strRequest, 1 << 16);
-    EXPECT_TRUE(answer.bResult);
-    std::wstring strText(reinterpret_cast<const wchar_t*>(answer.strOutput.data()),
-                         answer.strOutput.size() / sizeof(wchar_t));
-    strText = strText.c_str();  // up to the terminating zero
-    JsonDocument document;
-    document.Parse(strText.c_str());
-    EXPECT_FALSE(document.HasParseError()) << answer.cbReturned;
+    JsonDocument document = ParseReport(ReportText(spooler, hOnPort, strRequest));
+    EXPECT_FALSE(document.HasParseError());
     return document;
   }
 

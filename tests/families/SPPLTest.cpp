@@ -2,6 +2,7 @@
 // real DLL.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "SPPLPrinter.h"
@@ -121,10 +122,7 @@ TEST_F(SPPLPrinter, AnErrorReplyFillsTheBlock) {
 }
 
 TEST_F(SPPLPrinter, TheFullStatusReportsEveryValue) {
-  CSpoolerStandIn::TDataAnswer answer =
-      spooler.GetPrinterData(hPort, LR"(QVMGetJSON{"version":1,"responseType":"status3"})", 1 << 16);
-  ASSERT_TRUE(answer.bResult);
-  const std::wstring strReport(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+  const std::wstring strReport = ReportText(spooler, hPort, LR"({"version":1,"responseType":"status3"})");
   for (const wchar_t* pszExpected : {L"\"4.12.7\"", L"182340", L"1200", L"5310", L"\"CARTON-A4\""})
     EXPECT_NE(std::wstring::npos, strReport.find(pszExpected)) << pszExpected;
 }

@@ -3,18 +3,16 @@
 // commands that make the monitor talk to the printer in the middle of the job.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "SatoPrinter.h"
-
-#include <rapidjson/document.h>
 
 #include <cstring>
 
 namespace {
 
 using namespace DriverRecords;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 const std::string STX = "\x02", ETX = "\x03", ESC = "\x1b";
 // One label: start, position, text, quantity, end.
@@ -25,13 +23,10 @@ class SatoPrinter : public CPrintJobFixture<CSatoPrinter> {
 protected:
   // The full JSON report's device parameters as "id;" in their order, the firmware as "id=text;".
   std::wstring ReportedParameters() {
-    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
-    EXPECT_TRUE(answer.bResult);
-    JsonDocument report;
-    report.Parse(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+    const JsonDocument report = ParseReport(ReportText(spooler, hPort, FULL_STATUS));
     EXPECT_FALSE(report.HasParseError());
     std::wstring strParameters;
-    if (!report.HasMember(L"deviceParameters")) return strParameters;
+    if (report.HasParseError() || !report.HasMember(L"deviceParameters")) return strParameters;
     for (const auto& parameter : report[L"deviceParameters"].GetArray()) {
       strParameters += parameter[L"internalId"].GetString();
       if (parameter[L"value"].IsString()) strParameters += std::wstring(L"=") + parameter[L"value"].GetString();

@@ -52,22 +52,17 @@ TEST_F(TSCPrinter, TheStatusBitsGiveTheCodeAndTheStatusNumbers) {
 
 TEST_F(TSCPrinter, AnErrorStopsTheJobAtItsNextStatusQuery) {
   printer.SetStatusByte(0x01);
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, DriverRecords::JobInformationRecord(1, 1, 0) + "LABELDATA");
-  spooler.EndDoc(hPort);
-  EXPECT_FALSE(outcome.bResult);
+  const TJobRun run = RunJob(DriverRecords::JobInformationRecord(1, 1, 0) + "LABELDATA");
+  EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABELDATA"));
-  EXPECT_EQ(L"Error - Head opened", spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts.back());
+  EXPECT_EQ(L"Error - Head opened", LastJobText(run.dwJobId));
 }
 
 TEST_F(TSCPrinter, AReadyPrinterLetsTheJobThrough) {
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  EXPECT_TRUE(spooler.Write(hPort, DriverRecords::JobInformationRecord(1, 1, 0) + "LABELDATA").bResult);
-  spooler.EndDoc(hPort);
+  const TJobRun run = RunJob(DriverRecords::JobInformationRecord(1, 1, 0) + "LABELDATA");
+  EXPECT_TRUE(run.outcome.bResult);
   EXPECT_NE(std::string::npos, printer.Documents().back().strData.find("LABELDATA"));
-  EXPECT_EQ(L"Printing", spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts.back());
+  EXPECT_EQ(L"Printing", LastJobText(run.dwJobId));
 }
 
 }  // namespace

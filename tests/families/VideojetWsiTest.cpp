@@ -3,6 +3,7 @@
 // jobs of WSI frames with their acknowledgements.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "TestHandler.h"
@@ -45,11 +46,7 @@ std::string M6(BYTE byMode, const std::string& strName) {
 std::string JobFrame(const std::string& strLetters) { return CVideojetWsiPrinter::Frame(strLetters, JOB, "\x1C\x1D"); }
 
 bool Recognises(const std::string& strData, EWSI_CS eState, std::string* pstrFrame = nullptr) {
-  CWsiPortReader reader(nullptr, nullptr, nullptr);
-  const bool bFound = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(strData.data()),
-                                                 static_cast<int>(strData.size()), static_cast<int>(eState));
-  if (bFound && pstrFrame) *pstrFrame = strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart);
-  return bFound;
+  return ReaderRecognises<CWsiPortReader>(strData, static_cast<int>(eState), pstrFrame);
 }
 
 TEST(WsiReader, FindsTheLastWholeReplyOfTheAwaitedQuery) {
@@ -395,10 +392,6 @@ protected:
     CPrintJobFixture::SetUp();
     SetDevmode(CDriverDevmode(200).LayoutA(39).Bytes());
   }
-  std::wstring LastJobText(DWORD dwJobId) {
-    const auto& vecTexts = spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts;
-    return vecTexts.empty() ? L"<none>" : vecTexts.back();
-  }
   std::vector<std::string> FrameLetters() {
     std::vector<std::string> vecLetters;
     for (const std::string& strFrame : printer.JobFrames()) vecLetters.push_back(strFrame.substr(3, 2));
@@ -438,12 +431,9 @@ TEST_F(VideojetWsiPrinter, JobFramesAreAcknowledgedAndRepeatedUserFieldsHeldBack
   TSettings settings;
   const std::string strJob = SettingsRecord(settings) + JobFrame("M5") + U6("ABC0") + U6("ABC1") + M6(2, "NEVER") +
                              M6(6, "LABEL") + M6(2, "ABC0") + StatusRequestMarker() + JobFrame("M3");
-  const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
-  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob, 65536);
-  spooler.EndDoc(hPort);
-  EXPECT_TRUE(outcome.bResult);
-  EXPECT_EQ(strJob.size(), outcome.cbTaken);
+  const TJobRun run = RunJob(strJob, 65536);
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ(strJob.size(), run.outcome.cbTaken);
   // ABC1 repeats the accepted ABC0, and NEVER was never accepted: both stay back.
   EXPECT_EQ((std::vector<std::string>{"M5", "U6", "M6", "M6", "M3"}), FrameLetters());
   EXPECT_EQ(U6("ABC0"), printer.JobFrames().at(1));

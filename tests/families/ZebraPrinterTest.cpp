@@ -2,11 +2,10 @@
 // commands, and the RFID read-back of a tracked job.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "ZebraPrinter.h"
-
-#include <rapidjson/document.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,26 +15,15 @@
 namespace {
 
 using namespace DriverRecords;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 class ZebraPrinter : public CPrintJobFixture<CZebraPrinter> {
 protected:
   // The full JSON report; its device parameters as "id=value;" in their order.
   std::wstring ReportedParameters() {
-    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
-    EXPECT_TRUE(answer.bResult);
-    JsonDocument report;
-    report.Parse(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+    const JsonDocument report = ParseReport(ReportText(spooler, hPort, FULL_STATUS));
     EXPECT_FALSE(report.HasParseError());
-    std::wstring strParameters;
-    if (!report.HasMember(L"deviceParameters")) return strParameters;
-    for (const auto& parameter : report[L"deviceParameters"].GetArray()) {
-      strParameters += std::wstring(parameter[L"internalId"].GetString()) + L"=";
-      const auto& value = parameter[L"value"];
-      strParameters += value.IsString() ? value.GetString() : std::to_wstring(value.GetInt64());
-      strParameters += L";";
-    }
-    return strParameters;
+    if (report.HasParseError() || !report.HasMember(L"deviceParameters")) return L"";
+    return ParameterText(report[L"deviceParameters"]);
   }
 
   static std::string JobAskingForStatus(const std::string& strData, TSettings settings = {}) {

@@ -55,6 +55,26 @@ protected:
     return outcome;
   }
 
+  // A queued job, its data written in blocks of cbBlock bytes, then ended: the write's outcome and
+  // the job's id.
+  struct TJobRun {
+    CSpoolerStandIn::TWriteOutcome outcome;
+    DWORD dwJobId = 0;
+  };
+  TJobRun RunJob(const std::string& strData, size_t cbBlock = 65536) {
+    TJobRun run;
+    run.dwJobId = QueueJob();
+    EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, run.dwJobId, L"Labels"));
+    run.outcome = spooler.Write(hPort, strData, cbBlock);
+    spooler.EndDoc(hPort);
+    return run;
+  }
+  // The last status text the job showed ("<none>" before any).
+  std::wstring LastJobText(DWORD dwJobId) {
+    const auto& vecTexts = spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts;
+    return vecTexts.empty() ? L"<none>" : vecTexts.back();
+  }
+
   CSpoolerStandIn spooler;
   TPrinter printer;
   HANDLE hPort = nullptr;

@@ -1,19 +1,18 @@
 #include "TBrotherPrinterHandlerClass.h"
 
+#include "AsciiControl.h"
+#include "StatusBitDecoder.h"
+
 #include <array>
 
 namespace {
 
 constexpr int BLOCK_SIZE = 32;
-constexpr BYTE STATUS_REQUEST[] = {0x1B, 'i', 'S'};
-
-struct TErrorBit {
-  SHORT nNumber;
-  const wchar_t* pszText;
-};
+constexpr char STATUS_REQUEST[] = {ESC, 'i', 'S'};
+constexpr LONG STATUS_IN_PROGRESS = -9;
 
 // By bit, lowest first: error information 1 and error information 2.
-constexpr std::array<std::array<TErrorBit, 8>, 2> ERROR_BITS = {{
+constexpr std::array<std::array<TStatusBit, 8>, 2> ERROR_BITS = {{
     {{{3, L"Out of paper"},
       {3, L"Out of paper"},
       {2, L"Cutter jam"},
@@ -54,25 +53,17 @@ bool TParseHandlerBrother::GetCommandLength(const BYTE* pData, DWORD dwAvailable
 }
 
 std::wstring DecodeBrotherErrors(BYTE byError1, BYTE byError2, TPrinterStatus* pStatus) {
-  std::wstring strText;
-  size_t nNumbers = 0;
-  auto handle = [&](const TErrorBit& entry) {
-    strText += strText.empty() ? L"Error - " : L", ";
-    strText += entry.pszText;
-    if (!pStatus) return;
-    // Up to sixteen bits may be set; numbers past the block's twelve are left out, their texts stay.
-    if (nNumbers < PRINTER_STATUS_NATIVE_CODES) pStatus->anNativeCodes[nNumbers++] = entry.nNumber;
-    if (pStatus->nStatusCode == 0) pStatus->nStatusCode = entry.nNumber;
-  };
+  TPrinterStatus ignored{};
+  CStatusBitDecoder decoder(pStatus ? *pStatus : ignored);
   for (int nBit = 0; nBit < 8; ++nBit) {
-    if (byError1 & (1 << nBit)) handle(ERROR_BITS[0][nBit]);
-    if (byError2 & (1 << nBit)) handle(ERROR_BITS[1][nBit]);
+    if (byError1 & (1 << nBit)) decoder.Take(ERROR_BITS[0][nBit], L"Error - ");
+    if (byError2 & (1 << nBit)) decoder.Take(ERROR_BITS[1][nBit], L"Error - ");
   }
-  return strText;
+  return decoder.Text();
 }
 
 TBrotherPrinterHandlerClass::TBrotherPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::OneStep) {
   SetParseHandler(nullptr);
   SetParseHandler2(std::make_unique<TParseHandlerBrother>());
 }
@@ -89,71 +80,43 @@ bool TBrotherPrinterHandlerClass::DecodeErrors(BYTE byError1, BYTE byError2, TPr
   return false;
 }
 
-DWORD TBrotherPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwDone, DWORD* pdwActivity) {
+CPortReader* TBrotherPrinterHandlerClass::CreatePortReader() {
+  return new CBrotherPortReader(m_pSystem.get(), m_hPort, this);
+}
+
+void TBrotherPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST));
+  communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
+  communicator.Reader().m_nExpectedState = -1;
+}
+
+DWORD TBrotherPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
   if (!IsBiDirPort(m_strPortName.c_str(), GetId())) {
-    if (pStatus) pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
-    *pdwDone = 1;
+    pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
+    dwDone = 1;
     SetJobStatusText(L"Printing - Port does not support bidirectional communication");
     return 1;
   }
-  if (!m_pCommunicator) {
-    m_pCommunicator = std::make_unique<CPortCommunicator>(
-        m_pSystem.get(), m_hPort, 0, new CBrotherPortReader(m_pSystem.get(), m_hPort, this), this);
-  }
-  CPortReader& reader = m_pCommunicator->Reader();
-  if (!reader.IsArmed() || !m_pCommunicator->Writer().IsPending()) {
-    m_pCommunicator->Reset();  // a half-started exchange is dropped, never queued twice
-    m_pCommunicator->Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST));
-    reader.SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
-    reader.m_nExpectedState = -1;
-  }
-  switch (m_pCommunicator->SendRead()) {
-    case COMM_IN_PROGRESS:
-      if (pStatus) pStatus->nStatusCode = pStatus->anNativeCodes[0] = -9;
-      *pdwDone = 0;
-      SetJobStatusText(L"Status detection in progress.");
+  std::string strFrame;
+  dwDone = 0;
+  switch (StepExchange(pStatus, strFrame)) {
+    case EExchangeStep::Waiting:
+      pStatus->nStatusCode = pStatus->anNativeCodes[0] = STATUS_IN_PROGRESS;
       return 1;
-    case COMM_COMPLETE: {
-      const std::string strFrame = m_pCommunicator->GetResponse(true);
-      if (strFrame.size() < 2) {
-        *pdwDone = 0;
-        return 0;
-      }
+    case EExchangeStep::Reply: {
+      if (strFrame.size() < 2) return 0;
       DWORD dwPrinterState = 2;
       const bool bOk = DecodeErrors(static_cast<BYTE>(strFrame[0]), static_cast<BYTE>(strFrame[1]), pStatus,
                                     dwPrinterState);
       if (dwPrinterState == 0 && pdwActivity) *pdwActivity = ACTIVITY_PRINTER_ERROR;
-      *pdwDone = bOk ? 1 : 0;
-      return *pdwDone;
+      dwDone = bOk ? 1 : 0;
+      return dwDone;
     }
     default:
-      if (pStatus) pStatus->nStatusCode = pStatus->anNativeCodes[0] = -1;
-      SetJobStatusText(L"Error - Not Accessible");
-      *pdwDone = 0;
       return 0;
   }
-}
-
-DWORD TBrotherPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD, DWORD) {
-  DWORD dwDone = 0;
-  const DWORD dwResult = PollStatus(pStatus, &dwDone, nullptr);
-  if (pStatus) *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
-  return dwResult;
-}
-
-DWORD TBrotherPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DWORD* pdwActivity, BYTE,
-                                                 DWORD* pdwResult) {
-  DWORD dwDone = 0;
-  return PollStatus(pStatus, pdwResult ? pdwResult : &dwDone, pdwActivity);
 }
 
 DWORD TBrotherPrinterHandlerClass::IsBiDirPort(LPCWSTR pPortName, DWORD) {
   return pPortName && (wcsncmp(pPortName, L"COM", 3) == 0 || wcsncmp(pPortName, L"USB", 3) == 0);
 }
-
-DWORD TBrotherPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
-DWORD TBrotherPrinterHandlerClass::GetPacketDelay(DWORD, DWORD) { return 0; }

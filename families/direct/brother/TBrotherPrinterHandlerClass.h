@@ -4,10 +4,8 @@
 // numbers and an "Error - " job text, and refuses further job data while an error is reported.
 
 #include "ParseHandler.h"
-#include "PortCommunicator.h"
-#include "TPortHandlerClass.h"
+#include "TDirectQueryHandlerClass.h"
 
-#include <memory>
 #include <string>
 
 // Finds the last whole status block: 0x80, its size 0x20, 'B' and '0' at offset 5; the frame is
@@ -30,23 +28,19 @@ public:
 // code while that is still 0.
 std::wstring DecodeBrotherErrors(BYTE byError1, BYTE byError2, TPrinterStatus* pStatus);
 
-class TBrotherPrinterHandlerClass : public TPortHandlerClass {
+// Status queries take one step per call, as the job-time polls do.
+class TBrotherPrinterHandlerClass : public TDirectQueryHandlerClass {
 public:
   TBrotherPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
-                             DWORD dwVersion) override;
-  DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
-                      DWORD* pdwResult) override;
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;
-  DWORD GetMaxPacketSize(DWORD* pdwSize) override;
-  DWORD GetPacketDelay(DWORD dwKind, DWORD dwBytesSent) override;
 
   // One step of the exchange; pdwActivity (may be null) becomes ACTIVITY_PRINTER_ERROR on an error.
-  DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwDone, DWORD* pdwActivity);
+  DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
   // Sets the job text of the error bytes; false (and printer state 0) when the printer reports one.
   bool DecodeErrors(BYTE byError1, BYTE byError2, TPrinterStatus* pStatus, DWORD& dwPrinterState);
 
-private:
-  std::unique_ptr<CPortCommunicator> m_pCommunicator;
+protected:
+  CPortReader* CreatePortReader() override;
+  void StartExchange(CPortCommunicator& communicator) override;
 };

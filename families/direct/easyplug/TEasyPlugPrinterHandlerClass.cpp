@@ -12,6 +12,7 @@ constexpr int FIELD_SIZE = 8;
 constexpr char JOB_STATUS_REQUEST[] = "#!A1\r\n#!X0#G\r\n";
 constexpr char FULL_STATUS_REQUEST[] = "#!A1\r\n#!X0#G\r\n#!P1\r\n";
 constexpr LONG UNKNOWN_ERROR_STATUS = 100;
+constexpr LONG STATUS_IN_PROGRESS = -9;
 
 struct TEasyPlugError {
   SHORT nCode;
@@ -171,87 +172,57 @@ TEasyPlugStatus DecodeEasyPlugField(const std::string& strField) {
 
 TEasyPlugPrinterHandlerClass::TEasyPlugPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem,
                                                            TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::UntilDone) {
   SetParseHandler(nullptr);
   SetParseHandler2(std::make_unique<TParseHandlerEasyPlug>());
 }
 
-DWORD TEasyPlugPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwDone, DWORD* pdwActivity,
-                                               bool bDoneByState) {
+CPortReader* TEasyPlugPrinterHandlerClass::CreatePortReader() {
+  return new CEasyPlugPortReader(m_pSystem.get(), m_hPort, this);
+}
+
+void TEasyPlugPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  if (m_bJobTimeRequest)
+    communicator.Writer().Init(JOB_STATUS_REQUEST, sizeof(JOB_STATUS_REQUEST) - 1);
+  else
+    communicator.Writer().Init(FULL_STATUS_REQUEST, sizeof(FULL_STATUS_REQUEST) - 1);
+  CPortReader& reader = communicator.Reader();
+  reader.SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
+  reader.m_nExpectedState = -1;
+  reader.m_nTimeout = DEFAULT_READ_TIMEOUT_MS;
+}
+
+DWORD TEasyPlugPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
   auto setStatus = [&](LONG nCode) {
-    if (!pStatus) return;
     pStatus->nStatusCode = nCode;
     pStatus->anNativeCodes[0] = static_cast<SHORT>(nCode);  // the low 16 bits
   };
   if (!IsBiDirPort(m_strPortName.c_str(), GetId())) {
     setStatus(STATUS_CODE_NOT_BIDIRECTIONAL);
-    *pdwDone = 1;
+    dwDone = 1;
     return 1;
   }
-  if (!m_pCommunicator) {
-    m_pCommunicator = std::make_unique<CPortCommunicator>(
-        m_pSystem.get(), m_hPort, 0, new CEasyPlugPortReader(m_pSystem.get(), m_hPort, this), this);
-  }
-  CPortReader& reader = m_pCommunicator->Reader();
-  if (!reader.IsArmed() || !m_pCommunicator->Writer().IsPending()) {
-    m_pCommunicator->Reset();  // a half-started exchange is dropped, never queued twice
-    if (pdwActivity)
-      m_pCommunicator->Writer().Init(JOB_STATUS_REQUEST, sizeof(JOB_STATUS_REQUEST) - 1);
-    else
-      m_pCommunicator->Writer().Init(FULL_STATUS_REQUEST, sizeof(FULL_STATUS_REQUEST) - 1);
-    reader.SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
-    reader.m_nExpectedState = -1;
-    reader.m_nTimeout = DEFAULT_READ_TIMEOUT_MS;
-  }
-  switch (m_pCommunicator->SendRead()) {
-    case COMM_IN_PROGRESS:
-      setStatus(-9);
-      SetJobStatusText(L"Status detection in progress.");
+  // A job-time poll asks the status alone, and only a running printer lets the job go on.
+  const bool bJobTime = pdwActivity != nullptr;
+  m_bJobTimeRequest = bJobTime;
+  std::string strField;
+  switch (StepExchange(pStatus, strField)) {
+    case EExchangeStep::Waiting:
+      setStatus(STATUS_IN_PROGRESS);
       return 1;
-    case COMM_COMPLETE: {
-      const std::string strField = m_pCommunicator->GetResponse(true);
+    case EExchangeStep::Reply: {
       if (strField.size() < FIELD_SIZE) return 1;
       const TEasyPlugStatus status = DecodeEasyPlugField(strField);
       setStatus(status.nStatusCode);
       SetJobStatusText(status.strJobText.c_str());
-      *pdwDone = 1;
-      if (bDoneByState) {
-        *pdwDone = status.eState == EASYPLUG_RUN ? 1 : 0;
-        if (status.eState == EASYPLUG_STOP && pdwActivity) *pdwActivity = ACTIVITY_PRINTER_ERROR;
+      dwDone = 1;
+      if (bJobTime) {
+        dwDone = status.eState == EASYPLUG_RUN ? 1 : 0;
+        if (status.eState == EASYPLUG_STOP) *pdwActivity = ACTIVITY_PRINTER_ERROR;
       }
       return 1;
     }
-    case COMM_SEND_FAILED:
-    case COMM_READ_FAILED:
-      setStatus(-1);
-      SetJobStatusText(L"Error - Not Accessible");
-      return 0;
     default:
       return 0;
   }
 }
-
-DWORD TEasyPlugPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD, DWORD) {
-  DWORD dwDone = 0;
-  DWORD dwResult;
-  do {
-    dwResult = PollStatus(pStatus, &dwDone, nullptr, false);
-  } while (dwResult > 0 && dwDone == 0);
-  if (pStatus) *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
-  return dwResult;
-}
-
-DWORD TEasyPlugPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DWORD* pdwActivity, BYTE,
-                                                  DWORD* pdwResult) {
-  DWORD dwDone = 0;
-  DWORD* pdwDone = pdwResult ? pdwResult : &dwDone;
-  *pdwDone = 0;
-  return PollStatus(pStatus, pdwDone, pdwActivity, true);
-}
-
-DWORD TEasyPlugPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
-DWORD TEasyPlugPrinterHandlerClass::GetPacketDelay(DWORD, DWORD) { return 0; }

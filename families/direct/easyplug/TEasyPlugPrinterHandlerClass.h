@@ -5,10 +5,8 @@
 // refuses further job data while the printer reports an error.
 
 #include "ParseHandler.h"
-#include "PortCommunicator.h"
-#include "TPortHandlerClass.h"
+#include "TDirectQueryHandlerClass.h"
 
-#include <memory>
 #include <string>
 
 // Finds the last whole status record ('S', then 'A', 'M', 'F' and 'K' at offsets 5, 9, 16 and 23
@@ -40,21 +38,19 @@ struct TEasyPlugStatus {
 // the error table; a code without a row is an unknown error with status 100.
 TEasyPlugStatus DecodeEasyPlugField(const std::string& strField);
 
-class TEasyPlugPrinterHandlerClass : public TPortHandlerClass {
+// Status queries repeat the step until the printer answered or the exchange failed.
+class TEasyPlugPrinterHandlerClass : public TDirectQueryHandlerClass {
 public:
   TEasyPlugPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
-                             DWORD dwVersion) override;
-  DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
-                      DWORD* pdwResult) override;
-  DWORD GetMaxPacketSize(DWORD* pdwSize) override;
-  DWORD GetPacketDelay(DWORD dwKind, DWORD dwBytesSent) override;
+  // One step of the exchange. In a job-time poll (pdwActivity given) only a running printer counts
+  // as done, and a stopped one sets *pdwActivity to ACTIVITY_PRINTER_ERROR.
+  DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
 
-  // One step of the exchange. pdwActivity (may be null) becomes ACTIVITY_PRINTER_ERROR on an
-  // error when bDoneByState is set; then only a running printer counts as done.
-  DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwDone, DWORD* pdwActivity, bool bDoneByState);
+protected:
+  CPortReader* CreatePortReader() override;
+  void StartExchange(CPortCommunicator& communicator) override;
 
 private:
-  std::unique_ptr<CPortCommunicator> m_pCommunicator;
+  bool m_bJobTimeRequest = false;  // the next request is the job-time one (without "#!P1")
 };

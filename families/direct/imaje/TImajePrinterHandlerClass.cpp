@@ -1,6 +1,8 @@
 #include "TImajePrinterHandlerClass.h"
 
 #include "BiDirType.h"
+#include "AsciiControl.h"
+#include "CImajePortReader.h"
 #include "System.h"
 
 #include <algorithm>
@@ -11,11 +13,9 @@
 
 namespace {
 
-constexpr BYTE ACK = 0x06;
 constexpr DWORD FIELD_SIZE = 8;
 constexpr int MAX_TRIES = 10;
 constexpr DWORD QUERY_TIME_LIMIT_MS = 5000;
-constexpr DWORD REPLY_WAIT_MS = 200;
 constexpr size_t MAX_RAISED_FLAGS = 20;
 
 // The groups each language asks, in order.
@@ -47,42 +47,57 @@ bool IsImajeErrorFlag(DWORD dwCode) {
   return std::find(std::begin(ERROR_FLAGS), std::end(ERROR_FLAGS), dwCode) != std::end(ERROR_FLAGS);
 }
 
+TImajePrinterHandlerClass::TImajePrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::UntilDone) {}
+
+CPortReader* TImajePrinterHandlerClass::CreatePortReader() {
+  return new CImajePortReader(m_pSystem.get(), m_hPort, this);
+}
+
+void TImajePrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  communicator.Writer().Init(m_strRequest.data(), static_cast<DWORD>(m_strRequest.size()));
+  communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
+  communicator.Reader().m_nTimeout = QUERY_TIME_LIMIT_MS;
+}
+
 bool TImajePrinterHandlerClass::QueryFlags(DWORD dwGroup, BYTE (&abRecord)[100]) {
   const DWORD dwStart = m_pSystem->GetTickCount();
+  auto inTime = [&] { return m_pSystem->GetTickCount() - dwStart < QUERY_TIME_LIMIT_MS; };
   memset(abRecord, 0, sizeof(abRecord));
-  std::string strRequest = "!S" + std::to_string(dwGroup) + "\r\n";
-  const DWORD cbMaxReply = sizeof(abRecord) - 1;  // the record stays zero-terminated
+  m_strRequest = "!S" + std::to_string(dwGroup) + "\r\n";
+  CPortCommunicator& communicator = Communicator();
+  const size_t cbMaxReply = sizeof(abRecord) - 1;  // the record stays zero-terminated
   bool bLongReply = false, bReadOk = false;
-  DWORD cbRead = 0;
-  for (int nTries = 0; !bLongReply && nTries < MAX_TRIES && m_pSystem->GetTickCount() - dwStart < QUERY_TIME_LIMIT_MS;) {
-    bReadOk = false;
-    cbRead = 0;
-    DWORD cbWritten = 0;
-    if (SendToPrinter(reinterpret_cast<LPBYTE>(strRequest.data()), static_cast<DWORD>(strRequest.size()),
-                      &cbWritten, 10, 10, nullptr)) {
-      m_pSystem->Sleep(REPLY_WAIT_MS);
-      BYTE abReply[100] = {};
-      bReadOk = m_pSystem->ReadPort(m_hPort, abReply, cbMaxReply, &cbRead) != FALSE;
-      cbRead = std::min(cbRead, cbMaxReply);
-      if (bReadOk && cbRead > 0 && abReply[0] == ACK) {
-        nTries += 1;  // the coder only took the request; its reply is still to come
-        continue;
-      }
-      if (bReadOk && cbRead > 0) {
-        LogDataFromPrinter(abReply, cbRead);
-        memcpy(abRecord, abReply, sizeof(abReply));
-        bLongReply = strnlen(reinterpret_cast<const char*>(abRecord), cbMaxReply) > FIELD_SIZE;
-      }
+  size_t cbRead = 0;
+  for (int nTries = 0; !bLongReply && nTries < MAX_TRIES && inTime();) {
+    communicator.Reset();  // every round asks again
+    std::string strReply;
+    EExchangeStep eStep;
+    do {
+      eStep = StepExchange(nullptr, strReply, EStepReport::Quiet);
+    } while (eStep == EExchangeStep::Waiting && communicator.Writer().GetWritten() < m_strRequest.size() && inTime());
+    if (eStep == EExchangeStep::Waiting) strReply = communicator.GetResponse(false);  // what came in the read pass
+    bReadOk = eStep != EExchangeStep::Failed;
+    cbRead = bReadOk ? std::min(strReply.size(), cbMaxReply) : 0;
+    if (cbRead > 0 && static_cast<char>(strReply[0]) == ACK) {
+      nTries += 1;  // the coder only took the request; its reply is still to come
+      continue;
+    }
+    if (cbRead > 0) {
+      memset(abRecord, 0, sizeof(abRecord));
+      memcpy(abRecord, strReply.data(), cbRead);
+      bLongReply = strnlen(reinterpret_cast<const char*>(abRecord), cbMaxReply) > FIELD_SIZE;
     }
     nTries += 2;
   }
+  communicator.Reset();
   if (!bReadOk && !bLongReply) {
     SetLastError(ERROR_READ_FAULT);
     return false;
   }
   if (cbRead == 0 && !bLongReply) {
     DWORD cbLate = 0;
-    if (!ReadFromPrinter(abRecord, cbMaxReply, &cbLate)) {
+    if (!ReadFromPrinter(abRecord, static_cast<DWORD>(cbMaxReply), &cbLate)) {
       SetLastError(ERROR_READ_FAULT);
       return false;
     }
@@ -101,12 +116,12 @@ bool TImajePrinterHandlerClass::ReadStatus(DWORD dwBiDirType, LONG& nStatus, TPr
   for (DWORD dwGroup : Groups(dwBiDirType)) {
     BYTE abRecord[100];
     if (!QueryFlags(dwGroup, abRecord)) {
-      nStatus = -1;
+      nStatus = STATUS_CODE_NO_ANSWER;
       SetLastError(ERROR_READ_FAULT);
       return false;
     }
     if (strnlen(reinterpret_cast<const char*>(abRecord), sizeof(abRecord)) != FIELD_SIZE) {
-      nStatus = -1;
+      nStatus = STATUS_CODE_NO_ANSWER;
       return false;
     }
     for (DWORD j = 0; j < FIELD_SIZE && vecRaised.size() < MAX_RAISED_FLAGS; ++j)
@@ -116,6 +131,16 @@ bool TImajePrinterHandlerClass::ReadStatus(DWORD dwBiDirType, LONG& nStatus, TPr
   return true;
 }
 
+DWORD TImajePrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
+  LONG nStatus = 0;
+  if (!ReadStatus(GetId(), nStatus, pStatus) && nStatus == STATUS_CODE_NO_ANSWER) WriteNotReached(*pStatus);
+  // The core answers with the block's status code, so the coder's status goes there too.
+  pStatus->nStatusCode = nStatus;
+  if (IsImajeErrorFlag(static_cast<DWORD>(nStatus)) && pdwActivity) *pdwActivity = ACTIVITY_PRINTER_ERROR;
+  dwDone = 1;
+  return 0;
+}
+
 DWORD TImajePrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus,
                                                       DWORD dwBiDirType, DWORD dwVersion) {
   if (!IsImaje(dwBiDirType)) {
@@ -123,28 +148,15 @@ DWORD TImajePrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrint
     return 0;
   }
   if (dwVersion < 2) return 0;
-  LONG nStatus = 0;
-  const bool bRead = ReadStatus(dwBiDirType, nStatus, pStatus);
-  *pStatusWord = static_cast<DWORD>(nStatus);
-  // The core answers with the block's status code, so the coder's status goes there too.
-  if (pStatus) pStatus->nStatusCode = nStatus;
-  return bRead;
+  return TDirectQueryHandlerClass::GetStatusFromPrinter(pStatusWord, pStatus, dwBiDirType, dwVersion);
 }
 
 DWORD TImajePrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity,
                                                BYTE nMode, DWORD*) {
   if (nMode == 3 || nMode == 4) return 0;
   if (!IsImaje(dwBiDirType)) return 1;
-  LONG nStatus = 0;
-  ReadStatus(dwBiDirType, nStatus, pStatus);
-  if (IsImajeErrorFlag(static_cast<DWORD>(nStatus)) && pdwActivity) *pdwActivity = ACTIVITY_PRINTER_ERROR;
-  if (pStatus) pStatus->nStatusCode = nStatus;
+  // The coder's answer only stops the job data; the result word is the core's.
+  DWORD dwDone = 0;
+  PollStatus(pStatus, pdwActivity, dwDone);
   return 1;
 }
-
-DWORD TImajePrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
-DWORD TImajePrinterHandlerClass::GetPacketDelay(DWORD, DWORD) { return 0; }

@@ -1,8 +1,9 @@
 #include "CMPCLPortReader.h"
 
+#include "AsciiControl.h"
+
 namespace {
 
-constexpr BYTE ENQ = 0x05;
 constexpr int FOLLOW_UP_REPLY_LENGTH = 12;  // the reply is complete beyond this many bytes
 
 bool IsStatusCharacter(BYTE nByte) { return nByte >= 0x3F && nByte <= 0x60; }

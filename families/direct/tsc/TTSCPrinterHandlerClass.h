@@ -3,10 +3,7 @@
 // three-byte status query ESC '!' '?', reads the one status byte and turns its bits into the job
 // text, the status block and the verdict for the running job: go on, wait, or abort.
 
-#include "PortCommunicator.h"
-#include "TPortHandlerClass.h"
-
-#include <memory>
+#include "TDirectQueryHandlerClass.h"
 
 // Whether a port can answer a status query: only ports whose name starts with "COM", "USB" or
 // "LAN" (upper case). The TSC, Intermec and Weber Bluhm printers share this test.
@@ -16,30 +13,26 @@ bool IsComUsbLanPort(LPCWSTR pPortName);
 // a serial port. Callers that know no language pass 0xFFFFFFFF.
 bool IsComUsbLanLptPort(LPCWSTR pPortName, DWORD dwBiDirType);
 
-class TTSCPrinterHandlerClass : public TPortHandlerClass {
+class TTSCPrinterHandlerClass : public TDirectQueryHandlerClass {
 public:
-  using TPortHandlerClass::TPortHandlerClass;
+  // The status query takes one step per call, as the job-time polls do.
+  TTSCPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
+      : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::OneStep) {}
 
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
-  BOOL EndDocument() override;
-  DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
-                      DWORD* pdwResult) override;
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD RetryFailedSend() override { return 0; }
-  DWORD GetMaxPacketSize(DWORD* pdwSize) override;
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
-  DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
-                             DWORD dwVersion) override;
 
   // One step of the status poll into the block; 1 while the reply is awaited, else 0. An error
-  // sets *pdwActivity to ACTIVITY_PRINTER_ERROR; *pdwResult is 1 when the job may go on.
-  DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD* pdwResult);
+  // sets *pdwActivity to ACTIVITY_PRINTER_ERROR; dwDone is 1 when the job may go on.
+  DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
+
+protected:
+  void StartExchange(CPortCommunicator& communicator) override;
+  const wchar_t* WriteFailureText() override { return L"Error - Not Accessible."; }
 
 private:
-  CPortCommunicator& Communicator();
   // The status byte into the job text, the block and the verdict.
-  void DecodeStatusByte(BYTE nStatus, TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD* pdwResult);
-
-  std::unique_ptr<CPortCommunicator> m_pPortCommunicator;
+  void DecodeStatusByte(BYTE nStatus, TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone);
 };

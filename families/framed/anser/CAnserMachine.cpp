@@ -44,20 +44,7 @@ WORD LevelOf(const TStatusResult& result, EConsumableID eCartridge) {
 
 }  // namespace
 
-std::string EAnser_CSToString(EAnser_CS eState) {
-  switch (eState) {
-    case EAnser_CS::Exit: return "Exit";
-    case EAnser_CS::Init: return "Init";
-    case EAnser_CS::Error: return "Error";
-    case EAnser_CS::SelectedJob: return "SelectedJob";
-    case EAnser_CS::PrinterAlarmStatus: return "PrinterAlarmStatus";
-    case EAnser_CS::PrinterInformation: return "PrinterInformation";
-    case EAnser_CS::InkInformation_Head1: return "InkInformation_Head1";
-    case EAnser_CS::InkInformation_Head2: return "InkInformation_Head2";
-    case EAnser_CS::GetPrintingStatus: return "GetPrintingStatus";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string EAnser_CSToString(EAnser_CS eState) { return StateText(eState, {ANSER_STATES(STATE_NAME)}); }
 
 bool CAnserResponseReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, int nExpectedState) {
   m_nFrameStart = m_nFrameEnd = 0;
@@ -104,18 +91,9 @@ void CAnserMachine::FillCommandStates(TStatusRequest& request, TStatusQueryConte
 }
 
 CAnserMachine::TSender* CAnserMachine::CreateStateClassFromEnum(EAnser_CS eState) {
-  switch (eState) {
-    case EAnser_CS::Init: return new CStateFake<TAnserStatusResult>;
-    case EAnser_CS::SelectedJob: return new CAnserCommandSenderSelectedJob;
-    case EAnser_CS::PrinterAlarmStatus: return new CAnserCommandSenderPrinterAlarmStatus;
-    case EAnser_CS::PrinterInformation: return new CAnserCommandSenderPrinterInformation;
-    case EAnser_CS::InkInformation_Head1: return new CAnserCommandSenderInkInformation(0);
-    case EAnser_CS::InkInformation_Head2: return new CAnserCommandSenderInkInformation(1);
-    case EAnser_CS::GetPrintingStatus: return new CAnserCommandSenderGetPrintingStatus;
-    default:
-      ThrowException(("Unknown command: " + EAnser_CSToString(eState)).c_str(), "AnserMachine", __LINE__,
-                     "CAnserMachine::CreateStateClassFromEnum");
-  }
+  using enum EAnser_CS;
+  return RequireStateSender(STATE_SENDER(ANSER_STATES, eState), eState, EAnser_CSToString,
+                            "AnserMachine", __LINE__, "CAnserMachine::CreateStateClassFromEnum");
 }
 
 void CAnserMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, EAnser_CS) {

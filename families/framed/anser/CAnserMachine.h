@@ -3,22 +3,24 @@
 // user function code 0x64: a 6-byte header whose last field counts the bytes that follow, the unit,
 // the function, a 16-bit data count and the data (01, the command code, its arguments).
 
+#include "StateList.h"
 #include "StateMachine.h"
 
 #include <string>
 
 // The states of an Anser poll.
-enum class EAnser_CS : int {
-  Exit = -1,
-  Init = 0,
-  Error = 1,
-  SelectedJob = 2,
-  PrinterAlarmStatus = 3,
-  PrinterInformation = 4,
-  InkInformation_Head1 = 5,
-  InkInformation_Head2 = 6,
-  GetPrintingStatus = 7,
-};
+#define ANSER_STATES(STATE)                                            \
+  STATE(Exit, -1, void)                                                \
+  STATE(Init, 0, CStateFake<TAnserStatusResult>)                       \
+  STATE(Error, 1, void)                                                \
+  STATE(SelectedJob, 2, CAnserCommandSenderSelectedJob)                \
+  STATE(PrinterAlarmStatus, 3, CAnserCommandSenderPrinterAlarmStatus)  \
+  STATE(PrinterInformation, 4, CAnserCommandSenderPrinterInformation)  \
+  STATE(InkInformation_Head1, 5, CAnserCommandSenderInkInformation, 0) \
+  STATE(InkInformation_Head2, 6, CAnserCommandSenderInkInformation, 1) \
+  STATE(GetPrintingStatus, 7, CAnserCommandSenderGetPrintingStatus)
+
+enum class EAnser_CS : int { ANSER_STATES(STATE_ENUMERATOR) };
 std::string EAnser_CSToString(EAnser_CS eState);
 
 // What a reader waits for besides the status replies: the printer's answer to a job frame.
@@ -33,7 +35,6 @@ public:
   CAnserMachine() : CStateMachine(EAnser_CS::Init, EAnser_CS::Exit, EAnser_CS::Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, EAnser_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EAnser_CS eState) override;
   TSender* CreateStateClassFromEnum(EAnser_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

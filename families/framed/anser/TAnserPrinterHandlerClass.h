@@ -13,7 +13,6 @@ public:
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD UseFamilyParserFirst() override { return 1; }
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   // One job frame: true with *pcbWritten 0 while the answer is awaited (the frame is offered again),
   // true with the whole length once it is answered, false when the job has failed.
   bool SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit, DWORD dwPauseMs,

@@ -214,7 +214,7 @@ std::wstring ECBPExpiryDateText(BYTE byYear, BYTE byMonth) {
 
 void SendECBPAck(CECBPCommon& sender) {
   CPortCommunicator& communicator = *sender.m_pCommunicator;
-  communicator.Writer().Init(&ECBP_ACK, 1);
+  communicator.Writer().Init(&ACK, 1);
   communicator.Send(nullptr);
 }
 
@@ -280,7 +280,7 @@ DWORD CECBPCartridgeInfo::ProcessECBP(const std::string& strReply, TStatusResult
   return dwCheck;
 }
 
-std::unique_ptr<CECBPCartridgeInfo> MakeCartridgeInfo(uint32_t nSlot) {
-  return nSlot == 0 ? std::make_unique<CECBPCartridgeInfo>(Frame(CARTRIDGE_0_REQUEST), ECBP_REPLY_CARTRIDGE_0, 0)
-                    : std::make_unique<CECBPCartridgeInfo>(Frame(CARTRIDGE_1_REQUEST), ECBP_REPLY_CARTRIDGE_1, 1);
-}
+CECBPCartridgeInfo::CECBPCartridgeInfo(uint32_t nSlot)
+    : CECBPCommon(Frame(nSlot == 0 ? CARTRIDGE_0_REQUEST : CARTRIDGE_1_REQUEST),
+                  nSlot == 0 ? ECBP_REPLY_CARTRIDGE_0 : ECBP_REPLY_CARTRIDGE_1),
+      m_nSlot(nSlot) {}

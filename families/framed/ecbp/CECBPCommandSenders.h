@@ -52,14 +52,12 @@ public:
 // Slot 0 is the ink cartridge, slot 1 the solvent cartridge.
 class CECBPCartridgeInfo : public CECBPCommon {
 public:
-  CECBPCartridgeInfo(std::string strRequest, EECBPReplyKind eReplyKind, uint32_t nSlot)
-      : CECBPCommon(std::move(strRequest), eReplyKind), m_nSlot(nSlot) {}
+  // The ink cartridge is slot 0, the solvent cartridge slot 1.
+  explicit CECBPCartridgeInfo(uint32_t nSlot);
   DWORD ProcessECBP(const std::string& strReply, TStatusResult* pResult) override;
 
   uint32_t m_nSlot;
 };
-
-std::unique_ptr<CECBPCartridgeInfo> MakeCartridgeInfo(uint32_t nSlot);
 
 // The expiry date text of a cartridge, "YY-MM-DD" with the last day of the month.
 std::wstring ECBPExpiryDateText(BYTE byYear, BYTE byMonth);

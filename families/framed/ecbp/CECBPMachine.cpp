@@ -3,25 +3,17 @@
 #include "../intercom5/CIntercom5Machine.h"
 #include "CECBPCommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr DWORD CODE_SLOTS = PRINTER_STATUS_NATIVE_CODES + PRINTER_STATUS_LEVELS;
-
-constexpr const char* STATE_NAMES[] = {"Init", "Exit", "Error", "Status", "JobInfo",
-                                       "BatchPrintCount", "InkInfo", "SolventInfo", "ENQ", "ACK"};
-
 bool IsErrorType(EStatusType eType) { return eType == STATUS_TYPE_ERROR_FATAL || eType == STATUS_TYPE_ERROR; }
 
 }  // namespace
 
-std::string EMarkemImaje_CSToText(EMarkemImaje_CS eState) {
-  const int nState = static_cast<int>(eState);
-  if (nState >= 0 && nState < static_cast<int>(std::size(STATE_NAMES))) return STATE_NAMES[nState];
-  return "Unknown: " + std::to_string(nState);
-}
+std::string EMarkemImaje_CSToText(EMarkemImaje_CS eState) { return StateText(eState, {ECBP_STATES(STATE_NAME)}); }
 
 CPortCommunicator* CECBPMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
   return CreateECBPCommunicator(pSystem, hPort, pHandler);
@@ -41,17 +33,8 @@ void CECBPMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CECBPMachine::TSender* CECBPMachine::CreateStateClassFromEnum(EMarkemImaje_CS eState) {
-  switch (eState) {
-    case ECBP_CS_Init: return new CStateFake<TECBPStatusResult>;
-    case ECBP_CS_Status: return new CECBPStatus;
-    case ECBP_CS_JobInfo: return new CECBPJobInfo;
-    case ECBP_CS_BatchPrintCount: return new CECBPPrintCount;
-    case ECBP_CS_InkInfo: return MakeCartridgeInfo(0).release();
-    case ECBP_CS_SolventInfo: return MakeCartridgeInfo(1).release();
-    default:
-      ThrowException(("Unknown command: " + EMarkemImaje_CSToText(eState)).c_str(), "MarkemImajeECBPMachine",
-                     __LINE__, "CECBPMachine::CreateStateClassFromEnum");
-  }
+  return RequireStateSender(STATE_SENDER(ECBP_STATES, eState), eState, EMarkemImaje_CSToText,
+                            "MarkemImajeECBPMachine", __LINE__, "CECBPMachine::CreateStateClassFromEnum");
 }
 
 void CECBPMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EMarkemImaje_CS) {
@@ -66,8 +49,8 @@ void CECBPMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& c
     status.nStatusCode = static_cast<LONG>(pWorst->m_nNativeCode);
   }
   // This family reports no levels, so its codes may run on into the level slots.
-  for (DWORD nSlot = 0; nSlot < vecEntries.size() && nSlot < CODE_SLOTS; ++nSlot)
-    WriteSlot(status, nSlot, static_cast<WORD>(vecEntries[nSlot].m_nNativeCode));
+  for (DWORD nSlot = 0; nSlot < vecEntries.size() && nSlot < CStatusBlockWriter::WIDE_SLOTS; ++nSlot)
+    CStatusBlockWriter::WriteWideSlot(status, nSlot, static_cast<WORD>(vecEntries[nSlot].m_nNativeCode));
   WriteSelectedJobName(status, result);
   if (result.m_eOperationState == OPERATION_NOT_ACCESSIBLE) return;
   if (request.m_bQuick)

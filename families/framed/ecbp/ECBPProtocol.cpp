@@ -36,7 +36,7 @@ uint32_t ECBPSumBytes(const BYTE* pBuffer, size_t nLength) {
 
 DWORD CEnhStatus::CheckReply(const BYTE* pReply, size_t nLength) {
   if (nLength == 0) return ECBP_INCOMPLETE;
-  if (pReply[0] != ECBP_ACK) return ECBP_REFUSED;
+  if (pReply[0] != ACK) return ECBP_REFUSED;
   if (nLength < 2 || pReply[1] != m_byCommand || nLength < m_nMinLength) return ECBP_INCOMPLETE;
   m_wDataLength = GetNumValue<WORD>(pReply + 2);
   if (nLength - HEADER < static_cast<size_t>(m_wDataLength) + 1) return ECBP_INCOMPLETE;

@@ -4,16 +4,13 @@
 // control bytes ACK, NAK and ENQ travel alone. A coder answers a request with ACK followed by its
 // reply frame, or with NAK when it refuses the request.
 
+#include "AsciiControl.h"
 #include "Exception.h"
 #include "PortCommunicator.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-constexpr BYTE ECBP_ACK = 0x06;
-constexpr BYTE ECBP_NAK = 0x15;
-constexpr BYTE ECBP_ENQ = 0x05;
 
 // What a reader waits for: a status reply, or the answer to a job command (its function id).
 enum EECBPReplyKind : DWORD {

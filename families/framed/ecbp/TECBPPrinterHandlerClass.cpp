@@ -217,15 +217,15 @@ DWORD TECBPPrinterHandlerClass::StepResult(DWORD dwCode, DWORD dwOnComplete) {
 DWORD TECBPPrinterHandlerClass::Enquiry() {
   CPortCommunicator& communicator = *m_pJobCommunicator;
   if (NothingPending()) {
-    communicator.Writer().Init(&ECBP_ENQ, 1);
-    communicator.Reader().SetResponseMarkers(&ECBP_ACK, 1, nullptr, 0, FRAME_TERMINATOR);
+    communicator.Writer().Init(&ENQ, 1);
+    communicator.Reader().SetResponseMarkers(&ACK, 1, nullptr, 0, FRAME_TERMINATOR);
   }
   return StepResult(communicator.SendRead(), STEP_DONE);
 }
 
 DWORD TECBPPrinterHandlerClass::Acknowledge() {
   CPortCommunicator& communicator = *m_pJobCommunicator;
-  if (!communicator.Writer().IsPending()) communicator.Writer().Init(&ECBP_ACK, 1);
+  if (!communicator.Writer().IsPending()) communicator.Writer().Init(&ACK, 1);
   return StepResult(communicator.Send(nullptr), STEP_DONE);
 }
 
@@ -233,7 +233,7 @@ DWORD TECBPPrinterHandlerClass::MessageList() {
   CPortCommunicator& communicator = *m_pJobCommunicator;
   if (NothingPending()) {
     communicator.Writer().Init(MESSAGE_LIST_REQUEST, sizeof(MESSAGE_LIST_REQUEST));
-    communicator.Reader().SetResponseMarkers(&MESSAGE_LIST_REPLY, 1, &ECBP_NAK, 1, FRAME_EITHER_MARKER);
+    communicator.Reader().SetResponseMarkers(&MESSAGE_LIST_REPLY, 1, &NAK, 1, FRAME_EITHER_MARKER);
   }
   const DWORD dwCode = communicator.SendRead();
   if (dwCode != COMM_COMPLETE) return StepResult(dwCode, STEP_DONE);
@@ -273,14 +273,14 @@ DWORD TECBPPrinterHandlerClass::FreeIndex() {
   CPortCommunicator& communicator = *m_pJobCommunicator;
   if (NothingPending()) {
     communicator.Writer().Init(FREE_INDEX_REQUEST, sizeof(FREE_INDEX_REQUEST));
-    communicator.Reader().SetResponseMarkers(&FREE_INDEX_REPLY, 1, &ECBP_NAK, 1, FRAME_EITHER_MARKER);
+    communicator.Reader().SetResponseMarkers(&FREE_INDEX_REPLY, 1, &NAK, 1, FRAME_EITHER_MARKER);
   }
   const DWORD dwCode = communicator.SendRead();
   if (dwCode != COMM_COMPLETE) return StepResult(dwCode, STEP_DONE);
   const std::string strAnswer = communicator.GetResponse(false);
   const WORD wFree = strAnswer.size() > 6 ? BigEndianWord(strAnswer, 4) : 0;
   m_wMessageIndex = wFree == 0 ? 1 : std::min(wFree, MAX_MESSAGE_INDEX);
-  if (!strAnswer.empty() && static_cast<BYTE>(strAnswer[0]) == ECBP_NAK)
+  if (!strAnswer.empty() && static_cast<BYTE>(strAnswer[0]) == NAK)
     return Fail(L"Communication: free index request failed.");
   return STEP_DONE;
 }
@@ -307,18 +307,18 @@ DWORD TECBPPrinterHandlerClass::SendFrame(const BYTE* pData, DWORD cbData, DWORD
   const DWORD dwCode = communicator.SendRead();
   if (dwCode != COMM_COMPLETE) return StepResult(dwCode, STEP_DONE);
   const std::string strAnswer = communicator.GetResponse(true);
-  const bool bLoneAck = strAnswer.size() == 1 && static_cast<BYTE>(strAnswer[0]) == ECBP_ACK;
+  const bool bLoneAck = strAnswer.size() == 1 && static_cast<BYTE>(strAnswer[0]) == ACK;
   switch (dwStep) {
     case 11:
-      if (strAnswer.empty() || static_cast<BYTE>(strAnswer[0]) != ECBP_ACK) return STEP_FAILED;
+      if (strAnswer.empty() || static_cast<BYTE>(strAnswer[0]) != ACK) return STEP_FAILED;
       if (strAnswer.size() == 1) return STEP_DONE;
-      if (static_cast<BYTE>(strAnswer[1]) == ECBP_NAK) return STEP_FAILED;
-      communicator.Writer().Init(&ECBP_ACK, 1);
+      if (static_cast<BYTE>(strAnswer[1]) == NAK) return STEP_FAILED;
+      communicator.Writer().Init(&ACK, 1);
       communicator.Send(nullptr);
       return STEP_DONE;
     case 12: {
       if (bLoneAck) return STEP_OTHER_WAY;
-      const std::string strDone = std::string(1, static_cast<char>(ECBP_ACK)) +
+      const std::string strDone = std::string(1, static_cast<char>(ACK)) +
                                   std::string(reinterpret_cast<const char*>(COMPLETION_FRAME), sizeof(COMPLETION_FRAME));
       return strAnswer == strDone ? STEP_DONE : STEP_FAILED;
     }

@@ -19,8 +19,7 @@ public:
   DWORD IsBiDirPort(LPCWSTR, DWORD) override { return 1; }
   DWORD IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) override;
   DWORD RetryFailedSend() override { return 0; }
-  DWORD GetMaxPacketSize(DWORD* pdwMaxPacket) override;
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
+  DWORD GetMaxPacketSize(DWORD* pdwMaxPacket) override;  // refuses a null pointer
   std::wstring GetPortOptions() override;
   DWORD OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult,
                        DWORD* pdwHandled) override;

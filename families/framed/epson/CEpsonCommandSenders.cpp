@@ -1,5 +1,6 @@
 #include "CEpsonCommandSenders.h"
 
+#include "AsciiControl.h"
 #include "CEpsonPortReader.h"
 #include "TextFunctions.h"
 
@@ -57,7 +58,6 @@ const EConsumableID g_aEpsonInkConsumables[EPSON_INK_COLOURS] = {BlackInk, CyanI
 
 namespace {
 
-constexpr char ETX = '\x03';
 constexpr const char* ETX_TEXT = "\x03";
 constexpr const char* CR_LF = "\r\n";
 // Replies shorter than this cannot hold a status header, a comma and a code.

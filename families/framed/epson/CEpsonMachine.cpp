@@ -3,6 +3,7 @@
 #include "CEpsonCommandSenders.h"
 #include "CEpsonPortReader.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 
@@ -37,35 +38,10 @@ EOperationState OperationState(const TStatusRequest& request, const TStatusResul
 
 }  // namespace
 
-std::string EEPSON_CSToString(EEPSON_CS eState) {
-  switch (eState) {
-    case EPSON_Exit: return "Exit";
-    case EPSON_Init: return "Init";
-    case EPSON_Error: return "Error";
-    case EPSON_StatusError: return "StatusError";
-    case EPSON_StatusOperation: return "StatusOperation";
-    case EPSON_StatusFlagBufferFull: return "StatusFlagBufferFull";
-    case EPSON_Firmware: return "Firmware";
-    case EPSON_TotalPrintCount: return "TotalPrintCount";
-    case EPSON_TotalPrintLength: return "TotalPrintLength";
-    case EPSON_CartridgeInkLevelKCMY_IQ: return "CartridgeInkLevelKCMY_IQ";
-    case EPSON_CartridgeInkLevelExpiryKCMY_IC: return "CartridgeInkLevelExpiryKCMY_IC";
-    case EPSON_CartridgeCleaningLevelMN: return "CartridgeCleaningLevelMN";
-    case EPSON_StatusColorSemaphoreInk_QIQ: return "StatusColorSemaphoreInk_QIQ";
-    case EPSON_StatusColorSemaphoreCleaning_QMN: return "StatusColorSemaphoreCleaning_QMN";
-    case EPSON_StatusWarning: return "StatusWarning";
-    case EPSON_CartridgeIdHZIA: return "CartridgeIdHZIA";
-    case EPSON_StatusPanelOperation: return "StatusPanelOperation";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string EEPSON_CSToString(EEPSON_CS eState) { return StateText(eState, {EPSON_STATES(STATE_NAME)}); }
 
 CPortCommunicator* CEpsonMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
   return new CPortCommunicator(pSystem, hPort, 0, new CEpsonPortReader(pSystem, hPort, pHandler), pHandler);
-}
-
-void CEpsonMachine::Link(EEPSON_CS eFrom, EEPSON_CS eOnDone, EEPSON_CS eOnFailed) {
-  m_vecChain.push_back({eFrom, {{SENDER_DONE, eOnDone}, {SENDER_FAILED, eOnFailed}}});
 }
 
 void CEpsonMachine::Line(std::initializer_list<EEPSON_CS> states) {
@@ -115,37 +91,13 @@ void CEpsonMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 
   // Each native code once, in the order the entries came; the block has room for 12 and a poll
   // that brings more drops the later ones.
-  size_t nCodes = 0;
-  for (const TStatusEntry& entry : result.m_vecStatus) {
-    if (nCodes == PRINTER_STATUS_NATIVE_CODES) break;
-    if (entry.m_eType == STATUS_TYPE_HIDDEN) continue;
-    const SHORT nCode = static_cast<SHORT>(static_cast<WORD>(entry.m_nNativeCode));
-    bool bListed = false;
-    for (size_t i = 0; i < nCodes && !bListed; ++i) bListed = status.anNativeCodes[i] == nCode;
-    if (!bListed) status.anNativeCodes[nCodes++] = nCode;
-  }
-  status.nStatusCode = nCodes > 0 ? status.anNativeCodes[0] : 0;
+  CStatusBlockWriter writer(status);
+  for (const TStatusEntry& entry : result.m_vecStatus)
+    if (entry.m_eType != STATUS_TYPE_HIDDEN) writer.AddOnce(static_cast<SHORT>(static_cast<WORD>(entry.m_nNativeCode)));
+  status.nStatusCode = writer.Count() > 0 ? status.anNativeCodes[0] : 0;
 }
 
 CEpsonMachine::TSender* CEpsonMachine::CreateStateClassFromEnum(EEPSON_CS eState) {
-  switch (eState) {
-    case EPSON_Init: return new CStateFake<TEpsonStatusResult>;
-    case EPSON_StatusError: return new CEpsonCommandSenderStatusError;
-    case EPSON_StatusOperation: return new CEpsonCommandSenderOperationMode;
-    case EPSON_StatusFlagBufferFull: return new CEpsonCommandSenderBufferFullHSPB_F;
-    case EPSON_Firmware: return new CEpsonCommandSenderFirmware;
-    case EPSON_TotalPrintCount: return new CEpsonCommandSenderTotalPrintCount;
-    case EPSON_TotalPrintLength: return new CEpsonCommandSenderTotalPrintLength;
-    case EPSON_CartridgeInkLevelKCMY_IQ: return new CEpsonCommandSenderInkLevelKCMY_IQ;
-    case EPSON_CartridgeInkLevelExpiryKCMY_IC: return new CEpsonCommandSenderInkLevelExpiryKCMY_IC;
-    case EPSON_CartridgeCleaningLevelMN: return new CEpsonCommandSenderCleaningCartridgeLevel;
-    case EPSON_StatusColorSemaphoreInk_QIQ: return new CEpsonCommandSenderColorSemaphoreInk_QIQ;
-    case EPSON_StatusColorSemaphoreCleaning_QMN: return new CEpsonCommandSenderColorSemaphoreCleaning_QMN;
-    case EPSON_StatusWarning: return new CEpsonCommandSenderStatusWarning;
-    case EPSON_CartridgeIdHZIA: return new CEpsonCommandSenderCartridgeIdHZIA;
-    case EPSON_StatusPanelOperation: return new CEpsonCommandSenderPanelOperation;
-    default:
-      ThrowException(("Unknown command: " + EEPSON_CSToString(eState)).c_str(), "EpsonMachine", __LINE__,
-                     "CEpsonMachine::CreateStateClassFromEnum");
-  }
+  return RequireStateSender(STATE_SENDER(EPSON_STATES, eState), eState, EEPSON_CSToString,
+                            "EpsonMachine", __LINE__, "CEpsonMachine::CreateStateClassFromEnum");
 }

@@ -1,14 +1,12 @@
 #include "CEpsonPortReader.h"
 
+#include "StxEtxFrame.h"
 #include "CEpsonMachine.h"
 
 #include <array>
 #include <string>
 
 namespace {
-
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
 
 // The headers by reply kind; the ink, cleaning, warning and cartridge replies carry only their
 // two-letter list name behind STX ("~H(ZIC" answers with its ink list first, so "IQ" too).
@@ -45,18 +43,13 @@ bool CEpsonPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, i
   if (!pBuffer || nReceived <= 0) return false;
   const std::string_view data(reinterpret_cast<const char*>(pBuffer), static_cast<size_t>(nReceived));
   const std::string_view header = EpsonReplyHeader(nExpectedState);
-  // Candidates from the end: the last ETX, and the last STX in front of it.
-  for (size_t nFrom = data.size() - 1;;) {
-    const size_t nEtx = data.rfind(ETX, nFrom);
-    if (nEtx == std::string_view::npos || nEtx == 0) return false;
-    const size_t nStx = data.rfind(STX, nEtx - 1);
-    if (nStx == std::string_view::npos) return false;
-    const std::string_view candidate = data.substr(nStx, nEtx - nStx + 1);
-    if (candidate.size() > header.size() && candidate.find(header) != std::string_view::npos) {
-      m_nFrameStart = static_cast<int>(nStx);
-      m_nFrameEnd = static_cast<int>(nStx + candidate.size());
-      return true;
-    }
-    nFrom = nEtx - 1;
-  }
+  // Candidates from the end: each ETX with the nearest STX in front of it, holding the header.
+  auto holdsHeader = [&](std::string_view candidate) {
+    return candidate.size() > header.size() && candidate.find(header) != std::string_view::npos;
+  };
+  TFrameSpan frame;
+  if (!FindLastStxEtxFrame(data, EFrameStart::Nearest, holdsHeader, frame)) return false;
+  m_nFrameStart = static_cast<int>(frame.nStart);
+  m_nFrameEnd = static_cast<int>(frame.nStart + frame.nLength);
+  return true;
 }

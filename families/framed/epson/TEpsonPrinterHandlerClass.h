@@ -13,7 +13,6 @@ public:
   // The printer answers on COM, USB and network ports; a parallel port or an IP_ port cannot.
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;
   DWORD UseFamilyParserFirst() override { return 1; }
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
   void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 };

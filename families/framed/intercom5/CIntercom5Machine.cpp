@@ -2,6 +2,7 @@
 
 #include "CIntercom5CommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 #include "TPortHandlerClass.h"
 
 #include <algorithm>
@@ -23,65 +24,19 @@ int StatusTypeOrder(EStatusType eType) {
 // The printer's own code for "online": the block shows it when the printer reports no alert.
 constexpr WORD ONLINE_CODE = 6000;
 
-// The block has 20 16-bit code slots: the 12 native codes, then the 8 levels. The levels of
-// FillLevels are written into the last slots over any codes there.
-constexpr DWORD CODE_SLOTS = PRINTER_STATUS_NATIVE_CODES + PRINTER_STATUS_LEVELS;
-
-}  // namespace
-
-void WriteSlot(TPrinterStatus& status, DWORD nSlot, WORD wValue) {
-  if (nSlot < PRINTER_STATUS_NATIVE_CODES)
-    status.anNativeCodes[nSlot] = static_cast<SHORT>(wValue);
-  else if (nSlot < CODE_SLOTS)
-    status.awLevels[nSlot - PRINTER_STATUS_NATIVE_CODES] = wValue;
-}
-
-namespace {
+// The codes use all 20 16-bit slots of the block; the levels of FillLevels are written into the
+// last slots over any codes there.
+constexpr size_t CODE_SLOTS = CStatusBlockWriter::WIDE_SLOTS;
 
 // The level slots of the printheads: the block has four.
 constexpr DWORD LEVEL_PRINTHEADS = 4;
 
-constexpr const char* STATE_NAMES[] = {
-    "Exit",
-    "Init",
-    "NumberOfPrintheads",
-    "GroupAlerts",
-    "InkLevelHead1",
-    "InkLevelHead2",
-    "InkLevelHead3",
-    "InkLevelHead4",
-    "BulkInkInfo",
-    "Firmware",
-    "LabelInfo",
-    "OeeStats",
-    "OeeStatsAx",
-    "PrintCount",
-    "PrintCountPer10mlsHead1",
-    "PrintCountPer10mlsHead2",
-    "PrintCountPer10mlsHead3",
-    "PrintCountPer10mlsHead4",
-    "ActiveAlerts",
-    "FirmwareAx",
-    "LabelInfoAx",
-    "InkLevelAx",
-    "MakeupLevelAx",
-    "InkNameAx",
-    "MakeupNameAx",
-    "RemainingInkTimeAx",
-    "RemainingMakeupTimeAx",
-    "PrintGroupStatusHead1",
-    "PrintGroupStatusHead2",
-    "PrintGroupStatusHead3",
-    "PrintGroupStatusHead4",
-    "Error",
-};
-static_assert(std::size(STATE_NAMES) == IC5_Error - IC5_Exit + 1);
-
 }  // namespace
 
 std::string EIntercom5_CSToString(EIntercom5_CS eState) {
-  if (eState >= IC5_Exit && eState <= IC5_Error) return STATE_NAMES[eState - IC5_Exit];
-  return "Unknown: " + std::to_string(static_cast<uint32_t>(eState));
+  // A value outside the list shows as an unsigned number.
+  if (eState < IC5_Exit || eState > IC5_Error) return "Unknown: " + std::to_string(static_cast<uint32_t>(eState));
+  return StateText(eState, {IC5_STATES(STATE_NAME)});
 }
 
 bool CompareStatusEntryOrder(const TStatusEntry& a, const TStatusEntry& b) {
@@ -152,51 +107,8 @@ void CIntercom5Machine::FillCommandStates(TStatusRequest& request, TStatusQueryC
 CIntercom5Machine::TSender* CIntercom5Machine::CreateStateClassFromEnum(EIntercom5_CS eState) {
   TIntercom5Context* p = &m_Context;
   constexpr int32_t NONE = CIntercom5Common::NO_PRINTHEAD;
-  switch (eState) {
-    case IC5_Init: return new CIntercom5Init(p, 0, 0, NONE);
-    case IC5_NumberOfPrintheads:
-      return new CIntercom5NumberPrintheads(p, IC5::ID_NUMBER_OF_PRINTHEADS, IC5_REPLY_NUMBER_OF_PRINTHEADS, NONE);
-    case IC5_GroupAlerts: return new CIntercom5ActiveGroupAlerts(p, IC5::ID_GROUP_ALERTS, IC5_REPLY_ALERTS, NONE);
-    case IC5_InkLevelHead1:
-    case IC5_InkLevelHead2:
-    case IC5_InkLevelHead3:
-    case IC5_InkLevelHead4:
-      return new CIntercom5InkLevel(p, IC5::ID_INK_INFORMATION, IC5_REPLY_INK_INFORMATION, NONE);
-    case IC5_BulkInkInfo:
-      return new CIntercom5BulkInkInfo(p, IC5::ID_BULK_INK_INFORMATION, IC5_REPLY_BULK_INK_INFORMATION, NONE);
-    case IC5_Firmware: return new CIntercom5Firmware(p, IC5::ID_FIRMWARE, IC5_REPLY_FIRMWARE, NONE);
-    case IC5_LabelInfo: return new CIntercom5LabelInfo(p, IC5::ID_LABEL_MONITOR, IC5_REPLY_LABEL_MONITOR, 1);
-    case IC5_OeeStats: return new CIntercom5OeeStats(p, IC5::ID_OEE_STATS, IC5_REPLY_OEE_STATS, 1);
-    case IC5_OeeStatsAx: return new CIntercom5OeeStatsAx(p, IC5::ID_OEE_STATS, IC5_REPLY_OEE_STATS, 0);
-    case IC5_PrintCount: return new CIntercom5PrintCount(p, IC5::ID_PRINT_COUNT, IC5_REPLY_PRINT_COUNT, 1);
-    case IC5_PrintCountPer10mlsHead1:
-    case IC5_PrintCountPer10mlsHead2:
-    case IC5_PrintCountPer10mlsHead3:
-    case IC5_PrintCountPer10mlsHead4:
-      return new CIntercom5ConsumptionRateGx(p, IC5::ID_PRINT_COUNT_PER_10MLS, IC5_REPLY_PRINT_COUNT_PER_10MLS, NONE);
-    case IC5_ActiveAlerts: return new CIntercom5ActiveAlerts(p, IC5::ID_ACTIVE_ALERTS, IC5_REPLY_ALERTS, NONE);
-    case IC5_FirmwareAx: return new CIntercom5FirmwareAx(p, IC5::ID_FIRMWARE, IC5_REPLY_FIRMWARE, NONE);
-    case IC5_LabelInfoAx:
-      return new CIntercom5LabelInfoAx(p, IC5::ID_LABEL_MONITOR_AX, IC5_REPLY_LABEL_MONITOR_AX, 0);
-    case IC5_InkLevelAx: return new CIntercom5InkLevelAx(p, IC5::ID_REMAINING_INK, IC5_REPLY_REMAINING_INK, NONE);
-    case IC5_MakeupLevelAx:
-      return new CIntercom5MakeupLevelAx(p, IC5::ID_REMAINING_MAKEUP, IC5_REPLY_REMAINING_MAKEUP, NONE);
-    case IC5_InkNameAx: return new CIntercom5InkNameAx(p, IC5::ID_INK_NAME, IC5_REPLY_INK_NAME, NONE);
-    case IC5_MakeupNameAx: return new CIntercom5MakeupNameAx(p, IC5::ID_MAKEUP_NAME, IC5_REPLY_MAKEUP_NAME, NONE);
-    case IC5_RemainingInkTimeAx:
-      return new CIntercom5RemainingInkTimeAx(p, IC5::ID_REMAINING_INK_TIME, IC5_REPLY_REMAINING_INK_TIME, NONE);
-    case IC5_RemainingMakeupTimeAx:
-      return new CIntercom5RemainingMakeupTimeAx(p, IC5::ID_REMAINING_MAKEUP_TIME, IC5_REPLY_REMAINING_MAKEUP_TIME,
-                                                 NONE);
-    case IC5_PrintGroupStatusHead1:
-    case IC5_PrintGroupStatusHead2:
-    case IC5_PrintGroupStatusHead3:
-    case IC5_PrintGroupStatusHead4:
-      return new CIntercom5PrintGroupStatus(p, IC5::ID_PRINT_GROUP_STATUS, IC5_REPLY_PRINT_GROUP_STATUS, NONE);
-    default:
-      ThrowException(("Unknown command: " + EIntercom5_CSToString(eState)).c_str(), "Intercom5Machine", __LINE__,
-                     "CIntercom5Machine::CreateStateClassFromEnum");
-  }
+  return RequireStateSender(STATE_SENDER(IC5_STATES, eState), eState, EIntercom5_CSToString,
+                            "Intercom5Machine", __LINE__, "CIntercom5Machine::CreateStateClassFromEnum");
 }
 
 void CIntercom5Machine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EIntercom5_CS) {
@@ -206,7 +118,7 @@ void CIntercom5Machine::ConvertResult(TStatusRequest& request, TStatusQueryConte
   DWORD nSlot = 0;
   if (result.m_vecStatus.empty()) {
     status.nStatusCode = ONLINE_CODE;
-    WriteSlot(status, nSlot++, ONLINE_CODE);
+    CStatusBlockWriter::WriteWideSlot(status, nSlot++, ONLINE_CODE);
   } else {
     // The worst entry; of equally bad ones, the last the printer reported.
     const TStatusEntry* pWorst = &result.m_vecStatus.front();
@@ -217,7 +129,7 @@ void CIntercom5Machine::ConvertResult(TStatusRequest& request, TStatusQueryConte
   }
   for (const TStatusEntry& entry : result.m_vecStatus) {
     if (nSlot >= CODE_SLOTS) break;
-    WriteSlot(status, nSlot++, static_cast<WORD>(entry.m_nNativeCode));
+    CStatusBlockWriter::WriteWideSlot(status, nSlot++, static_cast<WORD>(entry.m_nNativeCode));
   }
   FillLevels(request, result, status);
 
@@ -251,20 +163,21 @@ void CIntercom5Machine::FillLevels(const TStatusRequest& request, const TStatusR
       const DWORD nFirstSlot = m_dwLevelSlot + 1 - LEVEL_PRINTHEADS;
       for (DWORD i = 1; i <= LEVEL_PRINTHEADS; ++i) {
         if (i <= nCount)
-          WriteSlot(status, m_dwLevelSlot - nCount + i, LevelOrUnknown(result, PrintheadCartridge(i)));
+          CStatusBlockWriter::WriteWideSlot(status, m_dwLevelSlot - nCount + i,
+                                            LevelOrUnknown(result, PrintheadCartridge(i)));
         else
-          WriteSlot(status, nFirstSlot - 1 + i - nCount, static_cast<WORD>(m_dwLevelUnknown));
+          CStatusBlockWriter::WriteWideSlot(status, nFirstSlot - 1 + i - nCount, static_cast<WORD>(m_dwLevelUnknown));
       }
       return;
     }
     case BIDIR_TYPE_IC5CX:
-      WriteSlot(status, m_dwLevelSlot, LevelOrUnknown(result, Ink));
+      CStatusBlockWriter::WriteWideSlot(status, m_dwLevelSlot, LevelOrUnknown(result, Ink));
       return;
     case BIDIR_TYPE_IC5CIJ:
       // Only the levels the printer reported; the slots keep what they hold otherwise.
       for (const auto& [eConsumable, dwSlot] : {std::pair{Ink, m_dwLevelSlot}, {Solvent, m_dwSecondLevelSlot}})
         if (result.GetConsumableLevel(eConsumable).m_eParameter == Level)
-          WriteSlot(status, dwSlot, LevelOrUnknown(result, eConsumable));
+          CStatusBlockWriter::WriteWideSlot(status, dwSlot, LevelOrUnknown(result, eConsumable));
       return;
   }
 }

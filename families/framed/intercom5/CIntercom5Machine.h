@@ -3,46 +3,63 @@
 // chain depends on the language id, the quick flag and the "status3" response type), and how the
 // result becomes the status block: worst status, printer codes, levels and operation state.
 
+#include "StateList.h"
 #include "StateMachine.h"
 
 #include <string>
 #include <vector>
 
-// The states of an Intercom5 poll. The per-printhead states ask the context's current printhead.
-enum EIntercom5_CS : int {
-  IC5_Exit = -1,
-  IC5_Init = 0,
-  IC5_NumberOfPrintheads = 1,
-  IC5_GroupAlerts = 2,
-  IC5_InkLevelHead1 = 3,
-  IC5_InkLevelHead2 = 4,
-  IC5_InkLevelHead3 = 5,
-  IC5_InkLevelHead4 = 6,
-  IC5_BulkInkInfo = 7,
-  IC5_Firmware = 8,
-  IC5_LabelInfo = 9,
-  IC5_OeeStats = 10,
-  IC5_OeeStatsAx = 11,
-  IC5_PrintCount = 12,
-  IC5_PrintCountPer10mlsHead1 = 13,
-  IC5_PrintCountPer10mlsHead2 = 14,
-  IC5_PrintCountPer10mlsHead3 = 15,
-  IC5_PrintCountPer10mlsHead4 = 16,
-  IC5_ActiveAlerts = 17,
-  IC5_FirmwareAx = 18,
-  IC5_LabelInfoAx = 19,
-  IC5_InkLevelAx = 20,
-  IC5_MakeupLevelAx = 21,
-  IC5_InkNameAx = 22,
-  IC5_MakeupNameAx = 23,
-  IC5_RemainingInkTimeAx = 24,
-  IC5_RemainingMakeupTimeAx = 25,
-  IC5_PrintGroupStatusHead1 = 26,
-  IC5_PrintGroupStatusHead2 = 27,
-  IC5_PrintGroupStatusHead3 = 28,
-  IC5_PrintGroupStatusHead4 = 29,
-  IC5_Error = 30,
-};
+// The states of an Intercom5 poll, with the sender of each and its arguments (p: the machine's
+// context, NONE: no printhead; both named where the senders are made). The per-printhead states
+// ask the context's current printhead.
+#define IC5_STATES(STATE)                                                                                       \
+  STATE(IC5_Exit, -1, void)                                                                                     \
+  STATE(IC5_Init, 0, CIntercom5Init, p, 0, 0, NONE)                                                             \
+  STATE(IC5_NumberOfPrintheads, 1, CIntercom5NumberPrintheads, p, IC5::ID_NUMBER_OF_PRINTHEADS,                 \
+        IC5_REPLY_NUMBER_OF_PRINTHEADS, NONE)                                                                   \
+  STATE(IC5_GroupAlerts, 2, CIntercom5ActiveGroupAlerts, p, IC5::ID_GROUP_ALERTS, IC5_REPLY_ALERTS, NONE)       \
+  STATE(IC5_InkLevelHead1, 3, CIntercom5InkLevel, p, IC5::ID_INK_INFORMATION, IC5_REPLY_INK_INFORMATION, NONE)  \
+  STATE(IC5_InkLevelHead2, 4, CIntercom5InkLevel, p, IC5::ID_INK_INFORMATION, IC5_REPLY_INK_INFORMATION, NONE)  \
+  STATE(IC5_InkLevelHead3, 5, CIntercom5InkLevel, p, IC5::ID_INK_INFORMATION, IC5_REPLY_INK_INFORMATION, NONE)  \
+  STATE(IC5_InkLevelHead4, 6, CIntercom5InkLevel, p, IC5::ID_INK_INFORMATION, IC5_REPLY_INK_INFORMATION, NONE)  \
+  STATE(IC5_BulkInkInfo, 7, CIntercom5BulkInkInfo, p, IC5::ID_BULK_INK_INFORMATION,                             \
+        IC5_REPLY_BULK_INK_INFORMATION, NONE)                                                                   \
+  STATE(IC5_Firmware, 8, CIntercom5Firmware, p, IC5::ID_FIRMWARE, IC5_REPLY_FIRMWARE, NONE)                     \
+  STATE(IC5_LabelInfo, 9, CIntercom5LabelInfo, p, IC5::ID_LABEL_MONITOR, IC5_REPLY_LABEL_MONITOR, 1)            \
+  STATE(IC5_OeeStats, 10, CIntercom5OeeStats, p, IC5::ID_OEE_STATS, IC5_REPLY_OEE_STATS, 1)                     \
+  STATE(IC5_OeeStatsAx, 11, CIntercom5OeeStatsAx, p, IC5::ID_OEE_STATS, IC5_REPLY_OEE_STATS, 0)                 \
+  STATE(IC5_PrintCount, 12, CIntercom5PrintCount, p, IC5::ID_PRINT_COUNT, IC5_REPLY_PRINT_COUNT, 1)             \
+  STATE(IC5_PrintCountPer10mlsHead1, 13, CIntercom5ConsumptionRateGx, p,                                        \
+        IC5::ID_PRINT_COUNT_PER_10MLS, IC5_REPLY_PRINT_COUNT_PER_10MLS, NONE)                                   \
+  STATE(IC5_PrintCountPer10mlsHead2, 14, CIntercom5ConsumptionRateGx, p,                                        \
+        IC5::ID_PRINT_COUNT_PER_10MLS, IC5_REPLY_PRINT_COUNT_PER_10MLS, NONE)                                   \
+  STATE(IC5_PrintCountPer10mlsHead3, 15, CIntercom5ConsumptionRateGx, p,                                        \
+        IC5::ID_PRINT_COUNT_PER_10MLS, IC5_REPLY_PRINT_COUNT_PER_10MLS, NONE)                                   \
+  STATE(IC5_PrintCountPer10mlsHead4, 16, CIntercom5ConsumptionRateGx, p,                                        \
+        IC5::ID_PRINT_COUNT_PER_10MLS, IC5_REPLY_PRINT_COUNT_PER_10MLS, NONE)                                   \
+  STATE(IC5_ActiveAlerts, 17, CIntercom5ActiveAlerts, p, IC5::ID_ACTIVE_ALERTS, IC5_REPLY_ALERTS, NONE)         \
+  STATE(IC5_FirmwareAx, 18, CIntercom5FirmwareAx, p, IC5::ID_FIRMWARE, IC5_REPLY_FIRMWARE, NONE)                \
+  STATE(IC5_LabelInfoAx, 19, CIntercom5LabelInfoAx, p, IC5::ID_LABEL_MONITOR_AX, IC5_REPLY_LABEL_MONITOR_AX, 0) \
+  STATE(IC5_InkLevelAx, 20, CIntercom5InkLevelAx, p, IC5::ID_REMAINING_INK, IC5_REPLY_REMAINING_INK, NONE)      \
+  STATE(IC5_MakeupLevelAx, 21, CIntercom5MakeupLevelAx, p, IC5::ID_REMAINING_MAKEUP,                            \
+        IC5_REPLY_REMAINING_MAKEUP, NONE)                                                                       \
+  STATE(IC5_InkNameAx, 22, CIntercom5InkNameAx, p, IC5::ID_INK_NAME, IC5_REPLY_INK_NAME, NONE)                  \
+  STATE(IC5_MakeupNameAx, 23, CIntercom5MakeupNameAx, p, IC5::ID_MAKEUP_NAME, IC5_REPLY_MAKEUP_NAME, NONE)      \
+  STATE(IC5_RemainingInkTimeAx, 24, CIntercom5RemainingInkTimeAx, p, IC5::ID_REMAINING_INK_TIME,                \
+        IC5_REPLY_REMAINING_INK_TIME, NONE)                                                                     \
+  STATE(IC5_RemainingMakeupTimeAx, 25, CIntercom5RemainingMakeupTimeAx, p,                                      \
+        IC5::ID_REMAINING_MAKEUP_TIME, IC5_REPLY_REMAINING_MAKEUP_TIME, NONE)                                   \
+  STATE(IC5_PrintGroupStatusHead1, 26, CIntercom5PrintGroupStatus, p, IC5::ID_PRINT_GROUP_STATUS,               \
+        IC5_REPLY_PRINT_GROUP_STATUS, NONE)                                                                     \
+  STATE(IC5_PrintGroupStatusHead2, 27, CIntercom5PrintGroupStatus, p, IC5::ID_PRINT_GROUP_STATUS,               \
+        IC5_REPLY_PRINT_GROUP_STATUS, NONE)                                                                     \
+  STATE(IC5_PrintGroupStatusHead3, 28, CIntercom5PrintGroupStatus, p, IC5::ID_PRINT_GROUP_STATUS,               \
+        IC5_REPLY_PRINT_GROUP_STATUS, NONE)                                                                     \
+  STATE(IC5_PrintGroupStatusHead4, 29, CIntercom5PrintGroupStatus, p, IC5::ID_PRINT_GROUP_STATUS,               \
+        IC5_REPLY_PRINT_GROUP_STATUS, NONE)                                                                     \
+  STATE(IC5_Error, 30, void)
+
+enum EIntercom5_CS : int { IC5_STATES(STATE_ENUMERATOR) };
 // The state's name; "Unknown: " and the value as an unsigned number for any other value.
 std::string EIntercom5_CSToString(EIntercom5_CS eState);
 
@@ -52,9 +69,6 @@ constexpr DWORD SENDER_MORE_PRINTHEADS = 3;
 // True when a's type weighs less than b's (hidden, info, warning, stopping warning, error, fatal
 // error, in rising order).
 bool CompareStatusEntryOrder(const TStatusEntry& a, const TStatusEntry& b);
-// Writes one of the block's 20 16-bit code slots: the 12 native codes, then the 8 level slots
-// behind them; a slot beyond them is not written.
-void WriteSlot(TPrinterStatus& status, DWORD nSlot, WORD wValue);
 
 // Only names the engine's template instance: the senders share the machine's context instead.
 struct TIntercom5StatusResult {};

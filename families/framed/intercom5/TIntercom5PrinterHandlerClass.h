@@ -17,7 +17,6 @@ public:
   BOOL EndDocument() override;
   DWORD IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) override;
   DWORD UseFamilyParserFirst() override { return 1; }
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   DWORD OnCallFunction(DWORD dwType, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult, DWORD* pdwHandled) override;
   bool SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit, DWORD dwPauseMs,
                      TSharedProgress* pProgress) override;

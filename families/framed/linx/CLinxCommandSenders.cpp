@@ -1,5 +1,6 @@
 #include "CLinxCommandSenders.h"
 
+#include "AsciiControl.h"
 #include "CLinxPortReader.h"
 #include "StatusTexts.h"
 #include "TextFunctions.h"
@@ -8,11 +9,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr BYTE ESC = 0x1B;
-constexpr BYTE STX = 0x02;
-constexpr BYTE ETX = 0x03;
-constexpr BYTE ACK = 0x06;
 
 // The printer's own statuses; every other status of a table is a generic one.
 constexpr DWORD LINX_STATUS_FIRST = 1870;

@@ -3,6 +3,7 @@
 #include "CLinxCommandSenders.h"
 #include "CLinxPortReader.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -28,14 +29,6 @@ constexpr WORD BASE_PRINT_STATE = 20;
 constexpr WORD BASE_EXTRA_STATUS = 2000;
 constexpr WORD BASE_STATUS_MASK = 3000;
 constexpr WORD ACTIVITY_ERROR_CODE = 2;
-
-WORD& Slot(TPrinterStatus& status, int nSlot) {
-  static_assert(offsetof(TPrinterStatus, awLevels) ==
-                offsetof(TPrinterStatus, anNativeCodes) + sizeof(TPrinterStatus::anNativeCodes));
-  if (nSlot < static_cast<int>(PRINTER_STATUS_NATIVE_CODES))
-    return reinterpret_cast<WORD&>(status.anNativeCodes[nSlot]);
-  return status.awLevels[nSlot - PRINTER_STATUS_NATIVE_CODES];
-}
 
 // The base plus the code of the last entry that one of the table's rows has; the base alone when
 // none has.
@@ -84,30 +77,10 @@ EOperationState OperationState(const TStatusRequest& request, const TStatusResul
 
 }  // namespace
 
-std::string ELINX_CSToText(ELINX_CS eState) {
-  switch (eState) {
-    case LINX_Exit: return "Exit";
-    case LINX_Init: return "Init";
-    case LINX_Error: return "Error";
-    case LINX_StatusLinx: return "StatusLinx";
-    case LINX_StatusExtra: return "StatusExtra";
-    case LINX_StatusFirmware: return "StatusFirmware";
-    case LINX_StatusCurrentJob: return "StatusCurrentJob";
-    case LINX_StatusBatchPrintCount: return "StatusBatchPrintCount";
-    case LINX_StatusRecentConsumables: return "StatusRecentConsumables";
-    case LINX_StatusEnhanced: return "StatusEnhanced";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string ELINX_CSToText(ELINX_CS eState) { return StateText(eState, {LINX_STATES(STATE_NAME)}); }
 
 CPortCommunicator* CLinxMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
   return new CPortCommunicator(pSystem, hPort, 0, new CLinxPortReader(pSystem, hPort, pHandler), pHandler);
-}
-
-void CLinxMachine::Link(ELINX_CS eFrom, ELINX_CS eOnDone, ELINX_CS eOnFailed, DWORD dwFurther, ELINX_CS eOnFurther) {
-  TChainEntry entry{eFrom, {{SENDER_DONE, eOnDone}, {SENDER_FAILED, eOnFailed}}};
-  if (dwFurther != 0) entry.vecNext.push_back({dwFurther, eOnFurther});
-  m_vecChain.push_back(entry);
 }
 
 void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
@@ -115,12 +88,15 @@ void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
   m_vecChain.clear();
   Link(LINX_Init, LINX_StatusLinx, LINX_StatusLinx);
   if (!bFullStatus) {
-    Link(LINX_StatusLinx, LINX_Exit, LINX_Error, LINX_MORE_STATUS, LINX_StatusExtra);
-    Link(LINX_StatusExtra, LINX_Exit, LINX_Error, LINX_MORE_ENHANCED, LINX_Exit);
+    Link(LINX_StatusLinx,
+         {{SENDER_DONE, LINX_Exit}, {SENDER_FAILED, LINX_Error}, {LINX_MORE_STATUS, LINX_StatusExtra}});
+    Link(LINX_StatusExtra, {{SENDER_DONE, LINX_Exit}, {SENDER_FAILED, LINX_Error}, {LINX_MORE_ENHANCED, LINX_Exit}});
     return;
   }
-  Link(LINX_StatusLinx, LINX_StatusFirmware, LINX_Error, LINX_MORE_STATUS, LINX_StatusExtra);
-  Link(LINX_StatusExtra, LINX_StatusFirmware, LINX_Error, LINX_MORE_ENHANCED, LINX_StatusEnhanced);
+  Link(LINX_StatusLinx,
+       {{SENDER_DONE, LINX_StatusFirmware}, {SENDER_FAILED, LINX_Error}, {LINX_MORE_STATUS, LINX_StatusExtra}});
+  Link(LINX_StatusExtra,
+       {{SENDER_DONE, LINX_StatusFirmware}, {SENDER_FAILED, LINX_Error}, {LINX_MORE_ENHANCED, LINX_StatusEnhanced}});
   Link(LINX_StatusEnhanced, LINX_StatusFirmware, LINX_Error);
   AddState(LINX_StatusCurrentJob);
   AddState(LINX_StatusBatchPrintCount);
@@ -129,57 +105,43 @@ void CLinxMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CLinxMachine::TSender* CLinxMachine::CreateStateClassFromEnum(ELINX_CS eState) {
-  switch (eState) {
-    case LINX_Init: return new CStateFake<TLinxStatusResult>;
-    case LINX_StatusLinx: return new CLinxCommandStatusLinx;
-    case LINX_StatusExtra: return new CLinxCommandStatusExtra;
-    case LINX_StatusFirmware: return new CLinxCommandStatusFirmware;
-    case LINX_StatusCurrentJob: return new CLinxCommandStatusCurrentJob;
-    case LINX_StatusBatchPrintCount: return new CLinxCommandStatusBatchPrintCount;
-    case LINX_StatusRecentConsumables: return new CLinxCommandStatusRecentConsumables;
-    case LINX_StatusEnhanced: return new CLinxCommandStatusEnhanced;
-    default:
-      ThrowException(("Unknown command: " + ELINX_CSToText(eState)).c_str(), "LinxMachine", __LINE__,
-                     "CLinxMachine::CreateStateClassFromEnum");
-  }
+  return RequireStateSender(STATE_SENDER(LINX_STATES, eState), eState, ELINX_CSToText,
+                            "LinxMachine", __LINE__, "CLinxMachine::CreateStateClassFromEnum");
 }
 
 void CLinxMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ELINX_CS) {
   TStatusResult& result = *context.m_pResult;
   TPrinterStatus& status = *context.m_pStatus;
-  Slot(status, SLOT_P_STATUS) = CodeWord(result, g_aLinxPStatus, BASE_P_STATUS);
-  Slot(status, SLOT_C_STATUS) = CodeWord(result, g_aLinxCStatus, BASE_C_STATUS);
-  Slot(status, SLOT_JET_STATE) = CodeWord(result, g_aLinxJetState, BASE_JET_STATE);
-  Slot(status, SLOT_PRINT_STATE) = CodeWord(result, g_aLinxPrintState, BASE_PRINT_STATE);
+  // Linx numbers its words over the block's twenty 16-bit slots.
+  auto Slot = [&status](int nSlot) -> WORD& {
+    return CStatusBlockWriter::WideSlot(status, static_cast<size_t>(nSlot));
+  };
+  Slot(SLOT_P_STATUS) = CodeWord(result, g_aLinxPStatus, BASE_P_STATUS);
+  Slot(SLOT_C_STATUS) = CodeWord(result, g_aLinxCStatus, BASE_C_STATUS);
+  Slot(SLOT_JET_STATE) = CodeWord(result, g_aLinxJetState, BASE_JET_STATE);
+  Slot(SLOT_PRINT_STATE) = CodeWord(result, g_aLinxPrintState, BASE_PRINT_STATE);
 
   // The extra status codes first, then the mask's; codes beyond the last free slot are dropped.
   std::vector<WORD> vecBits;
   CollectBits(result, g_aLinxExtraStatus, BASE_EXTRA_STATUS, vecBits);
   CollectBits(result, g_aLinxStatusMask, BASE_STATUS_MASK, vecBits);
   int nSlot = SLOT_FIRST_BIT;
-  for (size_t i = 0; i < vecBits.size() && nSlot >= SLOT_LAST_BIT; ++i) Slot(status, nSlot--) = vecBits[i];
+  for (size_t i = 0; i < vecBits.size() && nSlot >= SLOT_LAST_BIT; ++i) Slot(nSlot--) = vecBits[i];
 
   if (result.m_eOperationState != OPERATION_NOT_ACCESSIBLE)
     result.m_eOperationState =
-        OperationState(request, result, StatusOfWord(g_aLinxJetState, Slot(status, SLOT_JET_STATE), BASE_JET_STATE),
-                       StatusOfWord(g_aLinxPrintState, Slot(status, SLOT_PRINT_STATE), BASE_PRINT_STATE));
+        OperationState(request, result, StatusOfWord(g_aLinxJetState, Slot(SLOT_JET_STATE), BASE_JET_STATE),
+                       StatusOfWord(g_aLinxPrintState, Slot(SLOT_PRINT_STATE), BASE_PRINT_STATE));
 
-  const TDeviceParameter job = result.GetValue(CurrentJob);
-  if (job.m_eParameter == CurrentJob) {
-    // The message name, each character cut to its low byte, up to its first zero.
-    memset(status.szJobName, 0, sizeof(status.szJobName));
-    const std::wstring& strName = job.m_value.m_strValue;
-    for (size_t i = 0; i < strName.size() && i + 1 < sizeof(status.szJobName) && (strName[i] & 0xFF) != 0; ++i)
-      status.szJobName[i] = static_cast<char>(strName[i] & 0xFF);
-  }
+  WriteSelectedJobName(status, result);  // the message name
 
   // The caller's activity word learns of a printer error (or of a printer that was not reached).
   const bool bError = std::any_of(result.m_vecStatus.begin(), result.m_vecStatus.end(), IsErrorEntry);
   DWORD* pdwActivity = context.m_pStatusWord;
   if (bError || (result.m_vecStatus.empty() && result.m_eOperationState == OPERATION_NOT_ACCESSIBLE)) {
-    Slot(status, 0) = ACTIVITY_ERROR_CODE;
+    Slot(0) = ACTIVITY_ERROR_CODE;
     *pdwActivity = ACTIVITY_ERROR_CODE;
-  } else if (Slot(status, 0) != 0xFFFF) {
+  } else if (Slot(0) != 0xFFFF) {
     *pdwActivity = static_cast<DWORD>(static_cast<LONG>(status.anNativeCodes[0]));
   }
   status.nStatusCode = status.anNativeCodes[0];

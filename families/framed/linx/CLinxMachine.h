@@ -4,23 +4,25 @@
 // batch count and the recent consumables. The result becomes the status block as codes of the
 // printer's own tables.
 
+#include "StateList.h"
 #include "StateMachine.h"
 
 #include <string>
 
 // The states of a Linx poll.
-enum ELINX_CS : int {
-  LINX_Exit = -1,
-  LINX_Init = 0,
-  LINX_Error = 1,
-  LINX_StatusLinx = 2,
-  LINX_StatusExtra = 3,
-  LINX_StatusFirmware = 4,
-  LINX_StatusCurrentJob = 5,
-  LINX_StatusBatchPrintCount = 6,
-  LINX_StatusRecentConsumables = 7,
-  LINX_StatusEnhanced = 8,
-};
+#define LINX_STATES(STATE)                                                    \
+  STATE(LINX_Exit, -1, void)                                                  \
+  STATE(LINX_Init, 0, CStateFake<TLinxStatusResult>)                          \
+  STATE(LINX_Error, 1, void)                                                  \
+  STATE(LINX_StatusLinx, 2, CLinxCommandStatusLinx)                           \
+  STATE(LINX_StatusExtra, 3, CLinxCommandStatusExtra)                         \
+  STATE(LINX_StatusFirmware, 4, CLinxCommandStatusFirmware)                   \
+  STATE(LINX_StatusCurrentJob, 5, CLinxCommandStatusCurrentJob)               \
+  STATE(LINX_StatusBatchPrintCount, 6, CLinxCommandStatusBatchPrintCount)     \
+  STATE(LINX_StatusRecentConsumables, 7, CLinxCommandStatusRecentConsumables) \
+  STATE(LINX_StatusEnhanced, 8, CLinxCommandStatusEnhanced)
+
+enum ELINX_CS : int { LINX_STATES(STATE_ENUMERATOR) };
 // The state's name; "Unknown: " and the decimal value for any other value.
 std::string ELINX_CSToText(ELINX_CS eState);
 
@@ -38,15 +40,10 @@ public:
   CLinxMachine() : CStateMachine(LINX_Init, LINX_Exit, LINX_Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, ELINX_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ELINX_CS eState) override;
   TSender* CreateStateClassFromEnum(ELINX_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,
                          CPortCommunicator& communicator) override;
 
 private:
-  // Appends the entry from eFrom: result 2 goes to eOnDone, result 0 to eOnFailed, and dwFurther
-  // (when not 0) to eOnFurther.
-  void Link(ELINX_CS eFrom, ELINX_CS eOnDone, ELINX_CS eOnFailed, DWORD dwFurther = 0,
-            ELINX_CS eOnFurther = LINX_Exit);
 };

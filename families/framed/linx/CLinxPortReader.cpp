@@ -1,10 +1,10 @@
 #include "CLinxPortReader.h"
 
+#include "AsciiControl.h"
+
 namespace {
 
-constexpr BYTE ESC = 0x1B;
 constexpr BYTE START_BYTES[] = {0x06, 0x15};  // behind ESC: ACK, then NAK
-constexpr BYTE ETX = 0x03;
 constexpr int LINX_READ_BUFFER_SIZE = 1024;
 
 // The first ESC followed by the byte at or after nFrom, wholly within the data; -1 when none.

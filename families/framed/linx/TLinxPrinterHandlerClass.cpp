@@ -1,6 +1,7 @@
 #include "TLinxPrinterHandlerClass.h"
 
 #include "BiDirType.h"
+#include "AsciiControl.h"
 #include "CLinxCommandSenders.h"
 #include "System.h"
 #include "TParseHandlerLinx.h"
@@ -14,10 +15,6 @@ namespace {
 
 using TCommands = TParseHandlerLinx;
 
-constexpr BYTE ESC = 0x1B;
-constexpr BYTE ETX = 0x03;
-constexpr BYTE ACK = 0x06;
-constexpr BYTE NAK = 0x15;
 
 // The handler's own requests.
 constexpr BYTE COMMAND_CURRENT_MESSAGE = 0x1F;
@@ -203,7 +200,7 @@ DWORD TLinxPrinterHandlerClass::CommandReply(DWORD dwCommand, DWORD* pdwResult) 
   if (!communicator.Reader().IsArmed()) {
     // The reply ends with the echoed command byte and ESC ETX; the delete command's byte, ESC,
     // comes doubled.
-    const BYTE abEnd[3] = {bDelete ? ESC : byCommand, ESC, ETX};
+    const BYTE abEnd[3] = {bDelete ? static_cast<BYTE>(ESC) : byCommand, ESC, ETX};
     communicator.SetAckNakResponse(abEnd, abEnd);
   }
   const DWORD dwStep = communicator.Read();

@@ -1,13 +1,12 @@
 #include "TParseHandlerLinx.h"
 
+#include "AsciiControl.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace {
 
-constexpr BYTE ESC = 0x1B;
-constexpr BYTE STX = 0x02;
-constexpr BYTE ETX = 0x03;
 constexpr DWORD NO_LENGTH_FIELD = 0;
 constexpr DWORD CHECKSUM_LENGTH = 1;
 // The driver markers the family registers.

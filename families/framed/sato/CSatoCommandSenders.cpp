@@ -1,5 +1,6 @@
 #include "CSatoCommandSenders.h"
 
+#include "AsciiControl.h"
 #include "TextFunctions.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr char STX = '\x02';
 
 // The Status4 letters of a printer state with its conditions, one row of letters per state, in
 // the order of CONDITIONS.

@@ -2,6 +2,7 @@
 
 #include "CSatoCommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 #include "System.h"
 
 #include <algorithm>
@@ -55,20 +56,7 @@ void AppendCombinedCodes(std::span<const TSatoStatusCode> table, std::vector<DWO
 
 }  // namespace
 
-std::string ESBPL_CSToString(ESBPL_CS eState) {
-  switch (eState) {
-    case SBPL_Exit: return "Exit";
-    case SBPL_Init: return "Init";
-    case SBPL_Error: return "Error";
-    case SBPL_AllParamsPC: return "AllParamsPC";
-    case SBPL_FirmwareSB: return "FirmwareSB";
-    case SBPL_FirmwareSY: return "FirmwareSY";
-    case SBPL_Automatic: return "Automatic";
-    case SBPL_Status4: return "Status4";
-    case SBPL_Status5: return "Status5";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string ESBPL_CSToString(ESBPL_CS eState) { return StateText(eState, {SBPL_STATES(STATE_NAME)}); }
 
 bool ReadSatoBiDirProtocol(CSystem& system, const wchar_t* pszPrinterName, const wchar_t* pszPortName,
                            DWORD& dwProtocol) {
@@ -100,10 +88,6 @@ CPortCommunicator* CSatoMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE
   return new CPortCommunicator(pSystem, hPort, 0, pReader.release(), pHandler);
 }
 
-void CSatoMachine::Link(ESBPL_CS eFrom, std::initializer_list<std::pair<DWORD, ESBPL_CS>> next) {
-  m_vecChain.push_back({eFrom, std::vector<std::pair<DWORD, ESBPL_CS>>(next)});
-}
-
 void CSatoMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
   const bool bConfiguration = request.m_strResponseType == L"status3";
   const ESBPL_CS eAfter = bConfiguration ? SBPL_AllParamsPC : SBPL_Exit;
@@ -126,18 +110,8 @@ void CSatoMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSatoMachine::TSender* CSatoMachine::CreateStateClassFromEnum(ESBPL_CS eState) {
-  switch (eState) {
-    case SBPL_Init: return new CSatoInit;
-    case SBPL_AllParamsPC: return new CSatoCommandSenderAllParamsPC;
-    case SBPL_FirmwareSB: return new CSatoCommandSenderFirmwareSB;
-    case SBPL_FirmwareSY: return new CSatoCommandSenderFirmwareSY;
-    case SBPL_Automatic: return new CSatoCommandSenderStatusDetect;
-    case SBPL_Status4: return new CSatoCommandSenderStatus4;
-    case SBPL_Status5: return new CSatoCommandSenderStatus5;
-    default:
-      ThrowException(("Unknown command: " + ESBPL_CSToString(eState)).c_str(), "SatoMachine", __LINE__,
-                     "CSatoMachine::CreateStateClassFromEnum");
-  }
+  return RequireStateSender(STATE_SENDER(SBPL_STATES, eState), eState, ESBPL_CSToString,
+                            "SatoMachine", __LINE__, "CSatoMachine::CreateStateClassFromEnum");
 }
 
 ESBPL_CS CSatoMachine::NextState(ESBPL_CS eState, DWORD dwResult) const {
@@ -190,10 +164,7 @@ void CSatoMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& c
     AppendCombinedCodes(g_aSatoStatus4Codes, std::move(vecPool), vecCodes);
 
   TPrinterStatus& status = *context.m_pStatus;
-  size_t nSlot = result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0;
-  for (SHORT nCode : vecCodes) {
-    if (nSlot >= PRINTER_STATUS_NATIVE_CODES) break;
-    status.anNativeCodes[nSlot++] = nCode;
-  }
-  status.nStatusCode = status.anNativeCodes[0];
+  CStatusBlockWriter writer(status, result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0);
+  for (SHORT nCode : vecCodes) writer.Add(nCode);
+  writer.TakeStatusCodeFromFirst();
 }

@@ -5,6 +5,7 @@
 // and in the machine's context); every other Sato language asks Status4 only. A "status3" request
 // also reads the configuration: all parameters, or else the firmware in one of two forms.
 
+#include "StateList.h"
 #include "StateMachine.h"
 
 #include <initializer_list>
@@ -14,17 +15,18 @@
 class CSystem;
 
 // The states of a Sato poll.
-enum ESBPL_CS : int {
-  SBPL_Exit = -1,
-  SBPL_Init = 0,
-  SBPL_Error = 1,
-  SBPL_AllParamsPC = 2,
-  SBPL_FirmwareSB = 3,
-  SBPL_FirmwareSY = 4,
-  SBPL_Automatic = 5,
-  SBPL_Status4 = 6,
-  SBPL_Status5 = 7,
-};
+#define SBPL_STATES(STATE)                                  \
+  STATE(SBPL_Exit, -1, void)                                \
+  STATE(SBPL_Init, 0, CSatoInit)                            \
+  STATE(SBPL_Error, 1, void)                                \
+  STATE(SBPL_AllParamsPC, 2, CSatoCommandSenderAllParamsPC) \
+  STATE(SBPL_FirmwareSB, 3, CSatoCommandSenderFirmwareSB)   \
+  STATE(SBPL_FirmwareSY, 4, CSatoCommandSenderFirmwareSY)   \
+  STATE(SBPL_Automatic, 5, CSatoCommandSenderStatusDetect)  \
+  STATE(SBPL_Status4, 6, CSatoCommandSenderStatus4)         \
+  STATE(SBPL_Status5, 7, CSatoCommandSenderStatus5)
+
+enum ESBPL_CS : int { SBPL_STATES(STATE_ENUMERATOR) };
 // The state's name; "Unknown: " and the decimal value for any other value.
 std::string ESBPL_CSToString(ESBPL_CS eState);
 
@@ -77,8 +79,6 @@ public:
   TSatoStateContext& Context() { return m_Data; }
 
 private:
-  // Appends the entry from eFrom with its (result, next state) pairs.
-  void Link(ESBPL_CS eFrom, std::initializer_list<std::pair<DWORD, ESBPL_CS>> next);
   // The state the engine moves to from eState on dwResult.
   ESBPL_CS NextState(ESBPL_CS eState, DWORD dwResult) const;
 };

@@ -1,12 +1,12 @@
 #include "CSatoPortReader.h"
 
+#include "StxEtxFrame.h"
+
 #include <algorithm>
 #include <string_view>
 
 namespace {
 
-constexpr BYTE STX = 0x02;
-constexpr BYTE ETX = 0x03;
 constexpr std::string_view MODEL_KEY = "MODEL:";
 
 bool Fits(int nExpectedKind, int nLength, bool bHasModel) {
@@ -36,17 +36,13 @@ bool CSatoPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, in
   if (!pBuffer || nReceived <= 0) return false;
   const std::string_view data(reinterpret_cast<const char*>(pBuffer), static_cast<size_t>(nReceived));
   const bool bHasModel = data.find(MODEL_KEY) != std::string_view::npos;
-  // An ETX at index 0 has no STX before it.
-  for (int nEtx = nReceived - 1; nEtx > 0; --nEtx) {
-    if (pBuffer[nEtx] != ETX) continue;
-    for (int nStx = nEtx - 1; nStx >= 0; --nStx) {
-      if (pBuffer[nStx] != STX) continue;
-      const int nLength = nEtx - nStx + 1;
-      if (!Fits(nExpectedState, nLength, bHasModel)) continue;
-      m_nFrameStart = nStx;
-      m_nFrameEnd = nStx + nLength;
-      return true;
-    }
-  }
-  return false;
+  // The replies' binary fields may hold an STX byte: every STX before an ETX may open the frame.
+  auto fits = [&](std::string_view candidate) {
+    return Fits(nExpectedState, static_cast<int>(candidate.size()), bHasModel);
+  };
+  TFrameSpan frame;
+  if (!FindLastStxEtxFrame(data, EFrameStart::Any, fits, frame)) return false;
+  m_nFrameStart = static_cast<int>(frame.nStart);
+  m_nFrameEnd = static_cast<int>(frame.nStart + frame.nLength);
+  return true;
 }

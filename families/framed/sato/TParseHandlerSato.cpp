@@ -1,5 +1,7 @@
 #include "TParseHandlerSato.h"
 
+#include "AsciiControl.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -9,7 +11,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr BYTE ESC = 0x1B;
 
 // One registered entry; the pattern's bytes are the view's.
 struct TEntry {

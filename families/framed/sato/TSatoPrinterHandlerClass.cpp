@@ -1,6 +1,7 @@
 #include "TSatoPrinterHandlerClass.h"
 
 #include "BiDirType.h"
+#include "AsciiControl.h"
 #include "Exception.h"
 #include "PortContext.h"
 #include "System.h"
@@ -16,9 +17,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr BYTE STX = 0x02;
-constexpr BYTE ETX = 0x03;
-constexpr char ACK = 0x06;
 
 constexpr DWORD JOB_TIME_TIMEOUT_MS = 4000;
 

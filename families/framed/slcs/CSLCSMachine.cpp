@@ -2,14 +2,11 @@
 
 #include "CSLCSCommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <cstring>
 
 std::string ESLCS_CSToText(ESLCS_CS eState) { return StateText(eState, {SLCS_STATES(STATE_NAME)}); }
-
-CPortCommunicator* CSLCSMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
-  return new CPortCommunicator(pSystem, hPort, pHandler);
-}
 
 void CSLCSMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext&, CPortCommunicator&) {
   const bool bFullStatus = request.m_strResponseType == L"status3" && !request.m_bQuick;
@@ -23,20 +20,12 @@ void CSLCSMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSLCSMachine::TSender* CSLCSMachine::CreateStateClassFromEnum(ESLCS_CS eState) {
-  TSender* pSender = nullptr;
-  switch (eState) { SLCS_STATES(STATE_SENDER_CASE) }
-  if (!pSender)
-    ThrowException(("Unknown command: " + ESLCS_CSToText(eState)).c_str(), "SLCSMachine", __LINE__,
-                   "CSLCSMachine::CreateStateClassFromEnum");
-  return pSender;
+  return RequireStateSender(STATE_SENDER(SLCS_STATES, eState), eState, ESLCS_CSToText,
+                            "SLCSMachine", __LINE__, "CSLCSMachine::CreateStateClassFromEnum");
 }
 
 void CSLCSMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, ESLCS_CS) {
-  TPrinterStatus& status = *context.m_pStatus;
-  size_t nSlot = 0;
-  for (const TStatusEntry& entry : context.m_pResult->m_vecStatus) {
-    if (nSlot == PRINTER_STATUS_NATIVE_CODES) break;
-    status.anNativeCodes[nSlot++] = SLCSPrinterCode(entry.m_eID);
-  }
-  status.nStatusCode = status.anNativeCodes[0];
+  CStatusBlockWriter writer(*context.m_pStatus);
+  for (const TStatusEntry& entry : context.m_pResult->m_vecStatus) writer.Add(SLCSPrinterCode(entry.m_eID));
+  writer.TakeStatusCodeFromFirst();
 }

@@ -24,8 +24,6 @@ class CSLCSMachine : public CStateMachine<ESLCS_CS, TSLCSStatusResult> {
 public:
   CSLCSMachine() : CStateMachine(SLCS_Init, SLCS_Exit, SLCS_Error) {}
 
-  CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, ESLCS_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ESLCS_CS eState) override;
   TSender* CreateStateClassFromEnum(ESLCS_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

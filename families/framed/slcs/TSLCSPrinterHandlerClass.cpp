@@ -16,4 +16,3 @@ DWORD TSLCSPrinterHandlerClass::GetTimeout(TStatusRequest&, DWORD) { return 0xFF
 
 DWORD TSLCSPrinterHandlerClass::UseFamilyParserFirst() { return 1; }
 
-DWORD TSLCSPrinterHandlerClass::GetPacketDelay(DWORD, DWORD) { return 0; }

@@ -12,5 +12,4 @@ public:
   DWORD GetTimeout(TStatusRequest& request, DWORD dwJobTime) override;
   void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD UseFamilyParserFirst() override;
-  DWORD GetPacketDelay(DWORD dwKind, DWORD dwBytesSent) override;
 };

@@ -49,22 +49,7 @@ constexpr WORD RIBBON_LEVEL_BASE = 10000;
 
 }  // namespace
 
-std::string ESPPL_CSToString(ESPPL_CS eState) {
-  switch (eState) {
-    case ESPPL_CS::Exit: return "Exit";
-    case ESPPL_CS::Init: return "Init";
-    case ESPPL_CS::Error: return "Error";
-    case ESPPL_CS::SelectedJob: return "SelectedJob";
-    case ESPPL_CS::TotalPrintCount: return "TotalPrintCount";
-    case ESPPL_CS::CurrentPrintCount: return "CurrentPrintCount";
-    case ESPPL_CS::TotalPrintLength: return "TotalPrintLength";
-    case ESPPL_CS::Supplies: return "Supplies";
-    case ESPPL_CS::SerialNumber: return "SerialNumber";
-    case ESPPL_CS::FirmwareVersion: return "FirmwareVersion";
-    case ESPPL_CS::Status: return "Status";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string ESPPL_CSToString(ESPPL_CS eState) { return StateText(eState, {SPPL_STATES(STATE_NAME)}); }
 
 const char* SpplRequest(ESPPL_CS eState) {
   const TQuery* pQuery = FindQuery(eState);
@@ -110,19 +95,9 @@ void CSPPLMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContex
 }
 
 CSPPLMachine::TSender* CSPPLMachine::CreateStateClassFromEnum(ESPPL_CS eState) {
-  switch (eState) {
-    case ESPPL_CS::Init: return new CStateFake<TSPPLStatusResult>;
-    case ESPPL_CS::SelectedJob: return new CSPPLCommandSenderSelectedJob;
-    case ESPPL_CS::TotalPrintCount: return new CSPPLCommandSenderTotalPrintCount;
-    case ESPPL_CS::CurrentPrintCount: return new CSPPLCommandSenderCurrentPrintCount;
-    case ESPPL_CS::TotalPrintLength: return new CSPPLCommandSenderTotalPrintLength;
-    case ESPPL_CS::Supplies: return new CSPPLCommandSenderSupplies;
-    case ESPPL_CS::FirmwareVersion: return new CSPPLCommandSenderFirmwareVersion;
-    case ESPPL_CS::Status: return new CSPPLCommandSenderStatus;
-    default:
-      ThrowException(("Unknown command: " + ESPPL_CSToString(eState)).c_str(), "SPPLMachine", __LINE__,
-                     "CSPPLMachine::CreateStateClassFromEnum");
-  }
+  using enum ESPPL_CS;
+  return RequireStateSender(STATE_SENDER(SPPL_STATES, eState), eState, ESPPL_CSToString,
+                            "SPPLMachine", __LINE__, "CSPPLMachine::CreateStateClassFromEnum");
 }
 
 void CSPPLMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, ESPPL_CS) {

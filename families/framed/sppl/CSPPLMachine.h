@@ -2,24 +2,26 @@
 // The SPPL status machine: thermal-transfer overprinters that answer short text queries
 // ("~SPPSTA^") with one framed value ("~SPGRES{SPPSTA:RUNNING<}^").
 
+#include "StateList.h"
 #include "StateMachine.h"
 
 #include <string>
 
 // The states of an SPPL poll.
-enum class ESPPL_CS : int {
-  Exit = -1,
-  Init = 0,
-  Error = 1,
-  SelectedJob = 2,
-  TotalPrintCount = 3,
-  CurrentPrintCount = 4,
-  TotalPrintLength = 5,
-  Supplies = 6,
-  SerialNumber = 7,
-  FirmwareVersion = 8,
-  Status = 9,
-};
+#define SPPL_STATES(STATE)                                         \
+  STATE(Exit, -1, void)                                            \
+  STATE(Init, 0, CStateFake<TSPPLStatusResult>)                    \
+  STATE(Error, 1, void)                                            \
+  STATE(SelectedJob, 2, CSPPLCommandSenderSelectedJob)             \
+  STATE(TotalPrintCount, 3, CSPPLCommandSenderTotalPrintCount)     \
+  STATE(CurrentPrintCount, 4, CSPPLCommandSenderCurrentPrintCount) \
+  STATE(TotalPrintLength, 5, CSPPLCommandSenderTotalPrintLength)   \
+  STATE(Supplies, 6, CSPPLCommandSenderSupplies)                   \
+  STATE(SerialNumber, 7, void)                                     \
+  STATE(FirmwareVersion, 8, CSPPLCommandSenderFirmwareVersion)     \
+  STATE(Status, 9, CSPPLCommandSenderStatus)
+
+enum class ESPPL_CS : int { SPPL_STATES(STATE_ENUMERATOR) };
 std::string ESPPL_CSToString(ESPPL_CS eState);
 
 // The request a state sends, and the key of the reply it waits for; null for a state without a query.
@@ -34,7 +36,6 @@ public:
   CSPPLMachine() : CStateMachine(ESPPL_CS::Init, ESPPL_CS::Exit, ESPPL_CS::Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, ESPPL_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, ESPPL_CS eState) override;
   TSender* CreateStateClassFromEnum(ESPPL_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

@@ -11,7 +11,6 @@ public:
 
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD UseFamilyParserFirst() override { return 1; }
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   std::wstring GetPortOptions() override { return L"|CMO:0|CLTO:10"; }
   std::wstring GetStatusNameSuffix() override { return L"|CLTO:1"; }
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }

@@ -2,6 +2,7 @@
 
 #include "CWSICommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 #include <string_view>
@@ -46,19 +47,7 @@ const TWsiStatusBit* RowOf(const TStatusEntry& entry) {
 
 }  // namespace
 
-std::string EWSI_CSToString(EWSI_CS eState) {
-  switch (eState) {
-    case EWSI_CS::Exit: return "Exit";
-    case EWSI_CS::Init: return "Init";
-    case EWSI_CS::Error: return "Error";
-    case EWSI_CS::InkLevel: return "InkLevel";
-    case EWSI_CS::ConfigData: return "ConfigData";
-    case EWSI_CS::Status: return "Status";
-    case EWSI_CS::JobName: return "JobName";
-    case EWSI_CS::Counts: return "Counts";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
+std::string EWSI_CSToString(EWSI_CS eState) { return StateText(eState, {WSI_STATES(STATE_NAME)}); }
 
 std::string WsiReplyLetters(int nExpectedState) {
   switch (static_cast<EWSI_CS>(nExpectedState)) {
@@ -75,7 +64,7 @@ bool CWsiPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, int
   m_nFrameStart = m_nFrameEnd = 0;
   if (!pBuffer || nReceived <= 0) return false;
   const std::string strKey =
-      std::string{static_cast<char>(WSI_SOH), static_cast<char>(WSI_DIGIT_ZERO), static_cast<char>(WSI_DIGIT_ZERO)} +
+      std::string{static_cast<char>(SOH), static_cast<char>(WSI_DIGIT_ZERO), static_cast<char>(WSI_DIGIT_ZERO)} +
       WsiReplyLetters(nExpectedState) + static_cast<char>(WSI_DIRECTION_REPLY);
   const std::string_view data(reinterpret_cast<const char*>(pBuffer), static_cast<size_t>(nReceived));
   const size_t nSize = data.size();
@@ -84,7 +73,7 @@ bool CWsiPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, int
   for (size_t p = data.find(strKey); p != std::string_view::npos; p = data.find(strKey, p + 1)) {
     if (nSize <= p + 8) continue;
     const size_t nLength = WsiDataLength(pBuffer + p, nSize - p);
-    if (nSize < p + WSI_FRAME_EXTRA + nLength || pBuffer[p + WSI_HEADER_SIZE + nLength] != WSI_ETX) continue;
+    if (nSize < p + WSI_FRAME_EXTRA + nLength || pBuffer[p + WSI_HEADER_SIZE + nLength] != ETX) continue;
     m_nFrameStart = static_cast<int>(p);
     m_nFrameEnd = static_cast<int>(p + WSI_FRAME_EXTRA + nLength);
     bFound = true;
@@ -116,17 +105,9 @@ void CWsiMachine::FillCommandStates(TStatusRequest& request, TStatusQueryContext
 }
 
 CWsiMachine::TSender* CWsiMachine::CreateStateClassFromEnum(EWSI_CS eState) {
-  switch (eState) {
-    case EWSI_CS::Init: return new CStateFake<TWsiStatusResult>;
-    case EWSI_CS::InkLevel: return new CWSICommandSenderInkLevel;
-    case EWSI_CS::ConfigData: return new CWSICommandSenderConfigData;
-    case EWSI_CS::Status: return new CWSICommandSenderStatus;
-    case EWSI_CS::JobName: return new CWSICommandSenderJobName;
-    case EWSI_CS::Counts: return new CWSICommandSenderCounts;
-    default:
-      ThrowException(("Unknown command: " + EWSI_CSToString(eState)).c_str(), "WsiMachine", __LINE__,
-                     "CWsiMachine::CreateStateClassFromEnum");
-  }
+  using enum EWSI_CS;
+  return RequireStateSender(STATE_SENDER(WSI_STATES, eState), eState, EWSI_CSToString,
+                            "WsiMachine", __LINE__, "CWsiMachine::CreateStateClassFromEnum");
 }
 
 void CWsiMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, EWSI_CS) {
@@ -135,17 +116,14 @@ void CWsiMachine::ConvertResult(TStatusRequest&, TStatusQueryContext& context, E
   if (result.m_eOperationState != OPERATION_NOT_ACCESSIBLE) result.m_eOperationState = OperationState(result);
 
   // A printer that was not reached keeps the first element for its own mark.
-  size_t nSlot = result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0;
-  for (const TStatusEntry& entry : result.m_vecStatus) {
-    if (nSlot == PRINTER_STATUS_NATIVE_CODES) break;  // codes beyond the block are dropped
-    if (const TWsiStatusBit* pRow = RowOf(entry))
-      status.anNativeCodes[nSlot++] = static_cast<SHORT>(pRow->dwNativeCode);
-  }
+  CStatusBlockWriter writer(status, result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0);
+  for (const TStatusEntry& entry : result.m_vecStatus)
+    if (const TWsiStatusBit* pRow = RowOf(entry)) writer.Add(static_cast<SHORT>(pRow->dwNativeCode));
 
   for (const auto& [eConsumable, nLevel] : {std::pair{Ink, LEVEL_INK}, std::pair{Solvent, LEVEL_SOLVENT}}) {
     const TConsumableParameter level = result.GetConsumableLevel(eConsumable);
     if (level.m_eParameter == Level) status.awLevels[nLevel] = static_cast<WORD>(level.m_value.m_nValue);
   }
-  status.nStatusCode = status.anNativeCodes[0];
+  writer.TakeStatusCodeFromFirst();
   WriteSelectedJobName(status, result);
 }

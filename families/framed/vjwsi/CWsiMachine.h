@@ -4,21 +4,23 @@
 // only); a quick request asks the status bits alone. The result becomes the status block with the
 // printer's own status numbers as native codes.
 
+#include "StateList.h"
 #include "StateMachine.h"
 
 #include <string>
 
 // The states of a WSI poll.
-enum class EWSI_CS : int {
-  Exit = -1,
-  Init = 0,
-  Error = 1,
-  InkLevel = 2,
-  ConfigData = 3,
-  Status = 4,
-  JobName = 5,
-  Counts = 6,
-};
+#define WSI_STATES(STATE)                           \
+  STATE(Exit, -1, void)                             \
+  STATE(Init, 0, CStateFake<TWsiStatusResult>)      \
+  STATE(Error, 1, void)                             \
+  STATE(InkLevel, 2, CWSICommandSenderInkLevel)     \
+  STATE(ConfigData, 3, CWSICommandSenderConfigData) \
+  STATE(Status, 4, CWSICommandSenderStatus)         \
+  STATE(JobName, 5, CWSICommandSenderJobName)       \
+  STATE(Counts, 6, CWSICommandSenderCounts)
+
+enum class EWSI_CS : int { WSI_STATES(STATE_ENUMERATOR) };
 std::string EWSI_CSToString(EWSI_CS eState);
 
 // Names the machine's template instance; every state writes into the query's TStatusResult.
@@ -29,7 +31,6 @@ public:
   CWsiMachine() : CStateMachine(EWSI_CS::Init, EWSI_CS::Exit, EWSI_CS::Error) {}
 
   CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
-  void OnStateDone(TStatusRequest&, TStatusQueryContext&, EWSI_CS, DWORD) override {}
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EWSI_CS eState) override;
   TSender* CreateStateClassFromEnum(EWSI_CS eState) override;
   void FillCommandStates(TStatusRequest& request, TStatusQueryContext& context,

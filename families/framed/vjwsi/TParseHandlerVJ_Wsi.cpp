@@ -27,7 +27,7 @@ bool IsJobFrame(DWORD dwId) { return dwId >= TParseHandlerVJ_Wsi::FRAME_M5 && dw
 void TParseHandlerVJ_Wsi::RegisterCommands() {
   RegisterShortDriverMarkers();
   for (const TJobFrame& frame : JOB_FRAMES) {
-    const char szPattern[] = {static_cast<char>(WSI_SOH),
+    const char szPattern[] = {static_cast<char>(SOH),
                               static_cast<char>(WSI_DIGIT_ZERO),
                               static_cast<char>(WSI_DIGIT_ZERO),
                               frame.szLetters[0],

@@ -23,7 +23,6 @@ public:
   DWORD IsBiDirPort(LPCWSTR, DWORD) override { return 1; }
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD RetryFailedSend() override { return 0; }
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   DWORD OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult,
                        DWORD* pdwHandled) override;
   bool SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit, DWORD dwPauseMs,

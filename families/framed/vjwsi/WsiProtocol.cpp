@@ -29,7 +29,7 @@ std::string DecodeWsiCharCells(const BYTE* pCells, size_t nBytes) {
 }
 
 TWsiReplyReader::TWsiReplyReader(const std::string& strFrame) : m_strFrame(strFrame) {
-  bool bHeader = ReadByte() == WSI_SOH;
+  bool bHeader = ReadByte() == SOH;
   bHeader = ReadByte() == WSI_DIGIT_ZERO && bHeader;
   bHeader = ReadByte() == WSI_DIGIT_ZERO && bHeader;
   m_strLetters += static_cast<char>(ReadByte());
@@ -37,7 +37,7 @@ TWsiReplyReader::TWsiReplyReader(const std::string& strFrame) : m_strFrame(strFr
   m_nDirection = static_cast<signed char>(ReadByte());
   m_dwLength = ReadDigit() * DIGIT_BASE;
   m_dwLength += ReadDigit();
-  bHeader = ReadByte() == WSI_STX && bHeader;
+  bHeader = ReadByte() == STX && bHeader;
   if (!bHeader || m_eState != GOOD) m_eState = BAD_HEADER;
 }
 

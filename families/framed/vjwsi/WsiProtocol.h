@@ -4,13 +4,12 @@
 // base-100 digits, one byte each, the digit plus 28 (0x1C); a byte below 28 wraps modulo 256, as
 // the printer's own arithmetic does. Text travels as 5-byte cells, one per character.
 
+#include "AsciiControl.h"
+
 #include <windows.h>
 
 #include <string>
 
-constexpr BYTE WSI_SOH = 0x01;
-constexpr BYTE WSI_STX = 0x02;
-constexpr BYTE WSI_ETX = 0x03;
 constexpr BYTE WSI_DIGIT_ZERO = 0x1C;
 constexpr BYTE WSI_DIRECTION_JOB = 0x11;
 constexpr BYTE WSI_DIRECTION_REPLY = 0x12;

@@ -1,5 +1,6 @@
 #include "CZebraCommandSenders.h"
 
+#include "AsciiControl.h"
 #include "TPortHandlerClass.h"
 #include "TextFunctions.h"
 
@@ -65,8 +66,6 @@ const TZebraStatusRow g_aZebraHostStatus[ZEBRA_HOST_STATUS_ROWS] = {
 
 namespace {
 
-constexpr char STX = 0x02;
-constexpr char ETX = 0x03;
 constexpr BYTE ZEBRA_ALTERNATE_PREFIX = 0x10;
 constexpr int HOST_STATUS_BYTES = 80;      // a ~HS reply is complete once this much has arrived
 constexpr size_t HOST_STATUS_BLOCKS = 3;

@@ -3,6 +3,7 @@
 #include "BiDirType.h"
 #include "CZebraCommandSenders.h"
 #include "Exception.h"
+#include "StatusBlockWriter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,42 +48,7 @@ const TZebraStatusRow* FindNativeRow(EStatusID eID, DWORD eReplyForm) {
 
 }  // namespace
 
-std::string EZPL_CSToText(EZPL_CS eState) {
-  switch (eState) {
-    case ZPL_Exit: return "Exit";
-    case ZPL_Init: return "Init";
-    case ZPL_Error: return "Error";
-    case ZPL_StatusHQHS: return "StatusHQHS";
-    case ZPL_StatusHQ: return "StatusHQ";
-    case ZPL_StatusHS: return "StatusHS";
-    case ZPL_BatteryHealthSGD: return "BatteryHealthSGD";
-    case ZPL_BatteryLevelSGD: return "BatteryLevelSGD";
-    case ZPL_BatteryVoltageSGD: return "BatteryVoltageSGD";
-    case ZPL_BatteryVoltHB: return "BatteryVoltHB";
-    case ZPL_FirmwareSGD: return "FirmwareSGD";
-    case ZPL_FirmwareHI: return "FirmwareHI";
-    case ZPL_TotalPrintLengthSGD: return "TotalPrintLengthSGD";
-    case ZPL_TotalPrintCountSGD: return "TotalPrintCountSGD";
-    case ZPL_HeadCleanSGD: return "HeadCleanSGD";
-    case ZPL_HeadNewSGD: return "HeadNewSGD";
-    case ZPL_TotalPrintLengthHQOD: return "TotalPrintLengthHQOD";
-    case ZPL_HeadNewHQPH: return "HeadNewHQPH";
-    case ZPL_CartridgePartNumberSGD: return "CartridgePartNumberSGD";
-    case ZPL_CartridgeSerialSGD: return "CartridgeSerialSGD";
-    case ZPL_CartridgeTotalCountSGD: return "CartridgeTotalCountSGD";
-    case ZPL_CartridgeRemainingSGD: return "CartridgeRemainingSGD";
-  }
-  return "Unknown: " + std::to_string(static_cast<int>(eState));
-}
-
-CPortCommunicator* CZebraMachine::CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) {
-  // The default reader: every Zebra sender arms it with its own framing.
-  return new CPortCommunicator(pSystem, hPort, pHandler);
-}
-
-void CZebraMachine::Link(EZPL_CS eFrom, EZPL_CS eOnDone, EZPL_CS eOnFailed) {
-  m_vecChain.push_back({eFrom, {{SENDER_DONE, eOnDone}, {SENDER_FAILED, eOnFailed}}});
-}
+std::string EZPL_CSToText(EZPL_CS eState) { return StateText(eState, {ZPL_STATES(STATE_NAME)}); }
 
 EZPL_CS CZebraMachine::FirstQuery(DWORD dwBiDirType) const {
   if (AnswersHostStatusOnly(dwBiDirType)) return ZPL_StatusHS;
@@ -184,13 +150,10 @@ void CZebraMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 
   // The engine puts -1 into the first code of a printer it did not reach. A reply can match more
   // rows than the block has codes: the later ones are dropped.
-  size_t nSlot = bNotAccessible ? 1 : 0;
-  for (const TStatusEntry& entry : result.m_vecStatus) {
-    if (nSlot == PRINTER_STATUS_NATIVE_CODES) break;
-    if (const TZebraStatusRow* pRow = FindNativeRow(entry.m_eID, m_Data.m_eReplyForm))
-      status.anNativeCodes[nSlot++] = pRow->nNativeCode;
-  }
-  status.nStatusCode = status.anNativeCodes[0];
+  CStatusBlockWriter writer(status, bNotAccessible ? 1 : 0);
+  for (const TStatusEntry& entry : result.m_vecStatus)
+    if (const TZebraStatusRow* pRow = FindNativeRow(entry.m_eID, m_Data.m_eReplyForm)) writer.Add(pRow->nNativeCode);
+  writer.TakeStatusCodeFromFirst();
 
   if (request.m_dwBiDirType == BIDIR_TYPE_ZPLMOB) {
     const float fVolts = static_cast<float>(result.GetValue(BatteryVoltage).m_value.m_dValue);
@@ -199,29 +162,6 @@ void CZebraMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& 
 }
 
 CZebraMachine::TSender* CZebraMachine::CreateStateClassFromEnum(EZPL_CS eState) {
-  switch (eState) {
-    case ZPL_Init: return new CStateFake<TZebraStatusResult>;
-    case ZPL_StatusHQHS: return new CZebraCommandSenderStatusHQHS;
-    case ZPL_StatusHQ: return new CZebraCommandSenderStatusHQ;
-    case ZPL_StatusHS: return new CZebraCommandSenderStatusHS;
-    case ZPL_BatteryHealthSGD: return new CZebraCommandSenderBatteryHealth;
-    case ZPL_BatteryLevelSGD: return new CZebraCommandSenderBatteryLevel;
-    case ZPL_BatteryVoltageSGD: return new CZebraCommandSenderBatteryVolt;
-    case ZPL_BatteryVoltHB: return new CZebraCommandSenderBatteryOld;
-    case ZPL_FirmwareSGD: return new CZebraCommandSenderFirmwareSGD;
-    case ZPL_FirmwareHI: return new CZebraCommandSenderFirmwareHI;
-    case ZPL_TotalPrintLengthSGD: return new CZebraCommandSenderTotalPrintLengthSGD;
-    case ZPL_TotalPrintCountSGD: return new CZebraCommandSenderTotalPrintCountSGD;
-    case ZPL_HeadCleanSGD: return new CZebraCommandSenderHeadCleanSGD;
-    case ZPL_HeadNewSGD: return new CZebraCommandSenderHeadNewSGD;
-    case ZPL_TotalPrintLengthHQOD: return new CZebraCommandSenderTotalPrintLengthHQOD;
-    case ZPL_HeadNewHQPH: return new CZebraCommandSenderHeadNewHQPH;
-    case ZPL_CartridgePartNumberSGD: return new CZebraCommandSenderConsumablePartNumber;
-    case ZPL_CartridgeSerialSGD: return new CZebraCommandSenderConsumableSerialNumber;
-    case ZPL_CartridgeTotalCountSGD: return new CZebraCommandSenderConsumableLabelCount;
-    case ZPL_CartridgeRemainingSGD: return new CZebraCommandSenderConsumableLabelsRemaining;
-    default:
-      ThrowException(("Unknown command: " + EZPL_CSToText(eState)).c_str(), "ZebraMachine", __LINE__,
-                     "CZebraMachine::CreateStateClassFromEnum");
-  }
+  return RequireStateSender(STATE_SENDER(ZPL_STATES, eState), eState, EZPL_CSToText,
+                            "ZebraMachine", __LINE__, "CZebraMachine::CreateStateClassFromEnum");
 }

@@ -3,33 +3,35 @@
 // order and with which fallbacks, and how the result becomes the status block. The machine learns
 // from the first combined query in which form the printer reports its status.
 
+#include "StateList.h"
 #include "StateMachine.h"
 
 // The states of a Zebra poll.
-enum EZPL_CS : int {
-  ZPL_Exit = -1,
-  ZPL_Init = 0,
-  ZPL_Error = 1,
-  ZPL_StatusHQHS = 2,
-  ZPL_StatusHQ = 3,
-  ZPL_StatusHS = 4,
-  ZPL_BatteryHealthSGD = 5,
-  ZPL_BatteryLevelSGD = 6,
-  ZPL_BatteryVoltageSGD = 7,
-  ZPL_BatteryVoltHB = 8,
-  ZPL_FirmwareSGD = 9,
-  ZPL_FirmwareHI = 10,
-  ZPL_TotalPrintLengthSGD = 11,
-  ZPL_TotalPrintCountSGD = 12,
-  ZPL_HeadCleanSGD = 13,
-  ZPL_HeadNewSGD = 14,
-  ZPL_TotalPrintLengthHQOD = 15,
-  ZPL_HeadNewHQPH = 16,
-  ZPL_CartridgePartNumberSGD = 17,
-  ZPL_CartridgeSerialSGD = 18,
-  ZPL_CartridgeTotalCountSGD = 19,
-  ZPL_CartridgeRemainingSGD = 20,
-};
+#define ZPL_STATES(STATE)                                                            \
+  STATE(ZPL_Exit, -1, void)                                                          \
+  STATE(ZPL_Init, 0, CStateFake<TZebraStatusResult>)                                 \
+  STATE(ZPL_Error, 1, void)                                                          \
+  STATE(ZPL_StatusHQHS, 2, CZebraCommandSenderStatusHQHS)                            \
+  STATE(ZPL_StatusHQ, 3, CZebraCommandSenderStatusHQ)                                \
+  STATE(ZPL_StatusHS, 4, CZebraCommandSenderStatusHS)                                \
+  STATE(ZPL_BatteryHealthSGD, 5, CZebraCommandSenderBatteryHealth)                   \
+  STATE(ZPL_BatteryLevelSGD, 6, CZebraCommandSenderBatteryLevel)                     \
+  STATE(ZPL_BatteryVoltageSGD, 7, CZebraCommandSenderBatteryVolt)                    \
+  STATE(ZPL_BatteryVoltHB, 8, CZebraCommandSenderBatteryOld)                         \
+  STATE(ZPL_FirmwareSGD, 9, CZebraCommandSenderFirmwareSGD)                          \
+  STATE(ZPL_FirmwareHI, 10, CZebraCommandSenderFirmwareHI)                           \
+  STATE(ZPL_TotalPrintLengthSGD, 11, CZebraCommandSenderTotalPrintLengthSGD)         \
+  STATE(ZPL_TotalPrintCountSGD, 12, CZebraCommandSenderTotalPrintCountSGD)           \
+  STATE(ZPL_HeadCleanSGD, 13, CZebraCommandSenderHeadCleanSGD)                       \
+  STATE(ZPL_HeadNewSGD, 14, CZebraCommandSenderHeadNewSGD)                           \
+  STATE(ZPL_TotalPrintLengthHQOD, 15, CZebraCommandSenderTotalPrintLengthHQOD)       \
+  STATE(ZPL_HeadNewHQPH, 16, CZebraCommandSenderHeadNewHQPH)                         \
+  STATE(ZPL_CartridgePartNumberSGD, 17, CZebraCommandSenderConsumablePartNumber)     \
+  STATE(ZPL_CartridgeSerialSGD, 18, CZebraCommandSenderConsumableSerialNumber)       \
+  STATE(ZPL_CartridgeTotalCountSGD, 19, CZebraCommandSenderConsumableLabelCount)     \
+  STATE(ZPL_CartridgeRemainingSGD, 20, CZebraCommandSenderConsumableLabelsRemaining)
+
+enum EZPL_CS : int { ZPL_STATES(STATE_ENUMERATOR) };
 std::string EZPL_CSToText(EZPL_CS eState);
 
 // How the printer answers a status query.
@@ -50,7 +52,6 @@ class CZebraMachine : public CStateMachine<EZPL_CS, TZebraStatusResult> {
 public:
   CZebraMachine() : CStateMachine(ZPL_Init, ZPL_Exit, ZPL_Error) {}
 
-  CPortCommunicator* CreatePortCommunicator(CSystem* pSystem, HANDLE hPort, TLog* pHandler) override;
   void OnStateDone(TStatusRequest& request, TStatusQueryContext& context, EZPL_CS eState, DWORD dwResult) override;
   void ConvertResult(TStatusRequest& request, TStatusQueryContext& context, EZPL_CS eState) override;
   TSender* CreateStateClassFromEnum(EZPL_CS eState) override;
@@ -66,7 +67,5 @@ public:
 private:
   // The chain of this request, built from scratch.
   void BuildChain(const TStatusRequest& request);
-  // Appends the entry from eFrom: result 2 goes to eOnDone, result 0 to eOnFailed.
-  void Link(EZPL_CS eFrom, EZPL_CS eOnDone, EZPL_CS eOnFailed);
   EZPL_CS FirstQuery(DWORD dwBiDirType) const;
 };

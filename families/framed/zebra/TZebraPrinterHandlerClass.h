@@ -15,7 +15,6 @@ public:
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD UseFamilyParserFirst() override { return 1; }
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
   void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 };

@@ -50,23 +50,17 @@ std::vector<std::string> CAnserPrinter::JobFrames() const {
   return m_vecJobFrames;
 }
 
-void CAnserPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  while (m_strPending.size() >= MIN_FRAME) {
-    const size_t nFrame = 6 + (static_cast<BYTE>(m_strPending[4]) << 8 | static_cast<BYTE>(m_strPending[5]));
-    if (m_strPending.compare(0, 4, std::string(4, '\0')) != 0 ||
-        static_cast<BYTE>(m_strPending[7]) != FUNCTION_CODE) {
-      m_strPending.erase(0, 1);  // not a frame start: print data the printer takes as it is
-      continue;
-    }
-    if (m_strPending.size() < nFrame) return;  // the rest comes with the next write
-    const std::string strFrame = m_strPending.substr(0, nFrame);
-    m_strPending.erase(0, nFrame);
-    SendLocked(Answer(strFrame));
-  }
+CAnserPrinter::TScan CAnserPrinter::ScanRequest(std::string_view bytes) const {
+  if (bytes.size() < MIN_FRAME) return {EScan::NeedMore};
+  if (bytes.substr(0, 4) != std::string_view("\0\0\0\0", 4) || static_cast<BYTE>(bytes[7]) != FUNCTION_CODE)
+    return {};  // not a frame start: print data the printer takes as it is
+  const size_t nFrame = 6 + (static_cast<BYTE>(bytes[4]) << 8 | static_cast<BYTE>(bytes[5]));
+  if (bytes.size() < nFrame) return {EScan::NeedMore};  // the rest comes with the next write
+  return {EScan::Request, nFrame, std::to_string(static_cast<BYTE>(bytes[11]))};
 }
 
-std::string CAnserPrinter::Answer(const std::string& strFrame) {
+std::string CAnserPrinter::Answer(std::string_view request, const std::string&) { return Reply(std::string(request)); }
+std::string CAnserPrinter::Reply(const std::string& strFrame) {
   const BYTE byCommand = static_cast<BYTE>(strFrame[11]);
   const WORD wValue = strFrame.size() > 13 ? static_cast<WORD>(static_cast<BYTE>(strFrame[12]) << 8 |
                                                                static_cast<BYTE>(strFrame[13]))

@@ -4,11 +4,11 @@
 // with a frame of its own: the alarm status, the selected job, the printer information, each head's
 // ink information, the printing status, or for a job frame "O" (accepted) or "1" with error codes.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
 #include <vector>
 
-class CAnserPrinter : public CSimulatedPrinter {
+class CAnserPrinter : public CRequestScanningPrinter {
 public:
   void SetAlarms(BYTE byFirst, BYTE bySecond);
   void SetSelectedJob(const std::string& strJob);
@@ -19,12 +19,12 @@ public:
   std::vector<std::string> JobFrames() const;  // job frames received, in order
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
-  std::string Answer(const std::string& strFrame);
+  std::string Reply(const std::string& strFrame);
 
-  std::string m_strPending;
   BYTE m_abyAlarms[2] = {};
   std::string m_strJob = "MSG-0042";
   struct TInk {

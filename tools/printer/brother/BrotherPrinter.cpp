@@ -1,10 +1,10 @@
 #include "BrotherPrinter.h"
 
-#include <algorithm>
+#include "AsciiControl.h"
 
 namespace {
 
-const std::string STATUS_REQUEST = "\x1Bi" "S";
+const std::string STATUS_REQUEST = {ESC, 'i', 'S'};
 
 }  // namespace
 
@@ -14,10 +14,7 @@ void CBrotherPrinter::SetErrors(BYTE byError1, BYTE byError2) {
   m_abErrors[1] = byError2;
 }
 
-int CBrotherPrinter::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nRequests;
-}
+int CBrotherPrinter::Requests() const { return RequestCount(STATUS_REQUEST); }
 
 std::string CBrotherPrinter::StatusBlock(BYTE byError1, BYTE byError2) {
   std::string strBlock(32, '\0');
@@ -32,13 +29,10 @@ std::string CBrotherPrinter::StatusBlock(BYTE byError1, BYTE byError2) {
   return strBlock;
 }
 
-void CBrotherPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (size_t nAt; (nAt = m_strPending.find(STATUS_REQUEST)) != std::string::npos;) {
-    m_strPending.erase(0, nAt + STATUS_REQUEST.size());
-    ++m_nRequests;
-    SendLocked(StatusBlock(m_abErrors[0], m_abErrors[1]));
-  }
-  // An ESC or ESC 'i' at the end may begin the next request.
-  m_strPending.erase(0, m_strPending.size() - std::min<size_t>(m_strPending.size(), STATUS_REQUEST.size() - 1));
+CBrotherPrinter::TScan CBrotherPrinter::ScanRequest(std::string_view bytes) const {
+  return ScanFixed(bytes, STATUS_REQUEST, STATUS_REQUEST);
+}
+
+std::string CBrotherPrinter::Answer(std::string_view, const std::string&) {
+  return StatusBlock(m_abErrors[0], m_abErrors[1]);
 }

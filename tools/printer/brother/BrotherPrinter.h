@@ -2,9 +2,9 @@
 // A simulated Brother label printer: it answers each status request ESC 'i' 'S' with a 32-byte
 // status block carrying the two error-information bytes that can be changed while a job runs.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-class CBrotherPrinter : public CSimulatedPrinter {
+class CBrotherPrinter : public CRequestScanningPrinter {
 public:
   void SetErrors(BYTE byError1, BYTE byError2);
   int Requests() const;
@@ -13,10 +13,9 @@ public:
   static std::string StatusBlock(BYTE byError1, BYTE byError2);
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   BYTE m_abErrors[2] = {};
-  int m_nRequests = 0;
-  std::string m_strPending;  // the start of a request cut by the end of a write
 };

@@ -1,6 +1,5 @@
 #include "EasyPlugPrinter.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -11,10 +10,7 @@ const std::string STATUS_REQUEST = "#!A1\r\n#!X0#G\r\n";
 
 void CEasyPlugPrinter::SetError(int nCode) { SetLocked(m_nError, nCode); }
 
-int CEasyPlugPrinter::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nRequests;
-}
+int CEasyPlugPrinter::Requests() const { return RequestCount(STATUS_REQUEST); }
 
 std::string CEasyPlugPrinter::StatusRecord(int nCode) {
   // 'S', the error field (four digits, 'A', a reserve byte, the error flag, a reserve byte), then
@@ -27,13 +23,8 @@ std::string CEasyPlugPrinter::StatusRecord(int nCode) {
   return strRecord;
 }
 
-void CEasyPlugPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (size_t nAt; (nAt = m_strPending.find(STATUS_REQUEST)) != std::string::npos;) {
-    m_strPending.erase(0, nAt + STATUS_REQUEST.size());
-    ++m_nRequests;
-    SendLocked(StatusRecord(m_nError));
-  }
-  // The start of the next request may be cut by the end of this write.
-  m_strPending.erase(0, m_strPending.size() - std::min<size_t>(m_strPending.size(), STATUS_REQUEST.size() - 1));
+CEasyPlugPrinter::TScan CEasyPlugPrinter::ScanRequest(std::string_view bytes) const {
+  return ScanFixed(bytes, STATUS_REQUEST, STATUS_REQUEST);
 }
+
+std::string CEasyPlugPrinter::Answer(std::string_view, const std::string&) { return StatusRecord(m_nError); }

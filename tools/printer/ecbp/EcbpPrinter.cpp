@@ -1,9 +1,8 @@
 #include "EcbpPrinter.h"
 
-namespace {
+#include "AsciiControl.h"
 
-constexpr char ACK = 0x06;
-constexpr char ENQ = 0x05;
+namespace {
 
 // ACK and a reply frame around its data, with the block check.
 std::string Reply(BYTE byCommand, const std::string& strData) {
@@ -34,24 +33,21 @@ std::vector<std::string> CEcbpPrinter::JobFrames() const {
   return m_vecJobFrames;
 }
 
-void CEcbpPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  while (!m_strPending.empty()) {
-    if (m_strPending[0] == ENQ || m_strPending[0] == ACK) {
-      if (m_strPending[0] == ENQ) SendLocked(std::string(1, ACK));
-      m_strPending.erase(0, 1);
-      continue;
-    }
-    if (m_strPending.size() < 3) return;
-    const size_t nFrame = 4 + (static_cast<BYTE>(m_strPending[1]) << 8 | static_cast<BYTE>(m_strPending[2]));
-    if (m_strPending.size() < nFrame) return;  // the rest comes with the next write
-    const std::string strFrame = m_strPending.substr(0, nFrame);
-    m_strPending.erase(0, nFrame);
-    SendLocked(Answer(strFrame));
-  }
+CEcbpPrinter::TScan CEcbpPrinter::ScanRequest(std::string_view bytes) const {
+  // ENQ and ACK come alone; every other byte begins a frame whose length follows it.
+  if (bytes[0] == ENQ || bytes[0] == ACK) return {EScan::Request, 1, std::string(1, bytes[0])};
+  if (bytes.size() < 3) return {EScan::NeedMore};
+  const size_t nFrame = 4 + (static_cast<BYTE>(bytes[1]) << 8 | static_cast<BYTE>(bytes[2]));
+  if (bytes.size() < nFrame) return {EScan::NeedMore};  // the rest comes with the next write
+  return {EScan::Request, nFrame, std::to_string(static_cast<BYTE>(bytes[0]))};
 }
 
-std::string CEcbpPrinter::Answer(const std::string& strFrame) {
+std::string CEcbpPrinter::Answer(std::string_view request, const std::string&) {
+  if (request[0] == ENQ) return std::string(1, ACK);
+  if (request[0] == ACK) return {};
+  return ReplyTo(std::string(request));
+}
+std::string CEcbpPrinter::ReplyTo(const std::string& strFrame) {
   switch (static_cast<BYTE>(strFrame[0])) {
     case 0xDA: {
       std::string strData(1, static_cast<char>(m_vecAlerts.size()));

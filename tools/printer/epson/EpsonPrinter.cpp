@@ -1,13 +1,13 @@
 #include "EpsonPrinter.h"
 
+#include "AsciiControl.h"
+
 #include <cstdio>
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view QUERY_START = "~H(";
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
 constexpr std::string_view CRLF = "\r\n";
 
 // What follows "~H(" in each query, by EQuery. No query is the beginning of another.
@@ -15,24 +15,7 @@ constexpr std::string_view QUERY_NAMES[CEpsonPrinter::QUERY_KINDS] = {
     "SEA,E", "SMA,S", "SPB,F", "SPA,O", "IMF,V", "SCN,L", "SCN,C", "ZIQ", "ZIC", "Z MN", "QIQ", "QMN", "QWN", "ZIA",
 };
 
-enum EScan { SCAN_QUERY, SCAN_NO_QUERY, SCAN_NEED_MORE };
-
-// Whether the data at nPos holds the query start and a query name; a query cut off at the end of
-// the data may be completed by the next write.
-EScan ScanQuery(const std::string& strData, size_t nPos, CEpsonPrinter::EQuery& eQuery, size_t& cbLength) {
-  const std::string_view rest = std::string_view(strData).substr(nPos);
-  bool bPartial = false;
-  for (int i = 0; i < CEpsonPrinter::QUERY_KINDS; ++i) {
-    const std::string strQuery = std::string(QUERY_START) + std::string(QUERY_NAMES[i]);
-    if (rest.substr(0, strQuery.size()) == strQuery) {
-      eQuery = static_cast<CEpsonPrinter::EQuery>(i);
-      cbLength = strQuery.size();
-      return SCAN_QUERY;
-    }
-    if (rest.size() < strQuery.size() && std::string_view(strQuery).substr(0, rest.size()) == rest) bPartial = true;
-  }
-  return bPartial ? SCAN_NEED_MORE : SCAN_NO_QUERY;
-}
+std::string Kind(CEpsonPrinter::EQuery eQuery) { return std::to_string(eQuery); }
 
 std::string Framed(const std::string& strText) { return STX + strText + ETX; }
 
@@ -91,36 +74,30 @@ void CEpsonPrinter::SetWarnings(const std::vector<std::string>& vecCodes) { SetL
 
 void CEpsonPrinter::SetCartridgeIds(const std::array<std::string, INKS>& astrIds) { SetLocked(m_astrIds, astrIds); }
 
-int CEpsonPrinter::Requests(EQuery eQuery) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_anRequests.at(eQuery);
-}
+int CEpsonPrinter::Requests(EQuery eQuery) const { return RequestCount(Kind(eQuery)); }
 
 std::vector<CEpsonPrinter::EQuery> CEpsonPrinter::Queries() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_vecQueries;
 }
 
-void CEpsonPrinter::OnReceived(const std::string& strBytes) {
-  m_strRequests += strBytes;
-  // Label data between the queries is passed over; a query cut off at the end of this write is
-  // kept until its rest arrives.
-  size_t nPos = 0;
-  while ((nPos = m_strRequests.find(QUERY_START[0], nPos)) != std::string::npos) {
-    EQuery eQuery = QUERY_ERROR;
-    size_t cbLength = 0;
-    const EScan eScan = ScanQuery(m_strRequests, nPos, eQuery, cbLength);
-    if (eScan == SCAN_NEED_MORE) break;
-    if (eScan == SCAN_NO_QUERY) {
-      ++nPos;
-      continue;
-    }
-    ++m_anRequests[eQuery];
-    m_vecQueries.push_back(eQuery);
-    SendLocked(ReplyTo(eQuery));
-    nPos += cbLength;
+CEpsonPrinter::TScan CEpsonPrinter::ScanRequest(std::string_view bytes) const {
+  // The query start and a query name; a query cut off at the end of the data may be completed by
+  // the next write.
+  bool bPartial = false;
+  for (int i = 0; i < QUERY_KINDS; ++i) {
+    const std::string strQuery = std::string(QUERY_START) + std::string(QUERY_NAMES[i]);
+    const TScan scan = ScanFixed(bytes, strQuery, Kind(static_cast<EQuery>(i)));
+    if (scan.eScan == EScan::Request) return scan;
+    bPartial = bPartial || scan.eScan == EScan::NeedMore;
   }
-  m_strRequests.erase(0, nPos == std::string::npos ? m_strRequests.size() : nPos);
+  return {bPartial ? EScan::NeedMore : EScan::NoRequest};
+}
+
+std::string CEpsonPrinter::Answer(std::string_view, const std::string& strKind) {
+  const auto eQuery = static_cast<EQuery>(std::stoi(strKind));
+  m_vecQueries.push_back(eQuery);
+  return ReplyTo(eQuery);
 }
 
 std::string CEpsonPrinter::ReplyTo(EQuery eQuery) const {

@@ -5,12 +5,12 @@
 // the four inks (black, cyan, magenta, yellow) with levels, expiry dates, semaphores and cartridge
 // ids, the maintenance box and the warnings.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
 #include <array>
 #include <vector>
 
-class CEpsonPrinter : public CSimulatedPrinter {
+class CEpsonPrinter : public CRequestScanningPrinter {
 public:
   // The queries the printer knows, as the printer counts them.
   enum EQuery {
@@ -55,7 +55,8 @@ public:
   std::vector<EQuery> Queries() const;  // every query received, in order
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   std::string ReplyTo(EQuery eQuery) const;
@@ -75,7 +76,5 @@ private:
   std::string m_strCleaningSemaphore = "RL";
   std::vector<std::string> m_vecWarnings;
   std::array<std::string, INKS> m_astrIds = {"K24031207", "C24031188", "M24030951", "Y24040302"};
-  std::array<int, QUERY_KINDS> m_anRequests{};
   std::vector<EQuery> m_vecQueries;
-  std::string m_strRequests;  // received bytes that may still begin a query
 };

@@ -79,7 +79,7 @@ std::string Header(BYTE byType, WORD wId) {
   return {static_cast<char>(byType), 1, static_cast<char>(wId >> 8), static_cast<char>(wId & 0xFF)};
 }
 
-DWORD ReadU32(const std::string& strData, size_t nPos) {
+DWORD ReadU32(std::string_view strData, size_t nPos) {
   DWORD dwValue = 0;
   for (size_t n = 0; n < 4; ++n) dwValue = dwValue << 8 | static_cast<BYTE>(strData[nPos + n]);
   return dwValue;
@@ -120,15 +120,15 @@ private:
 enum EMatch { MATCH_NO, MATCH_PARTIAL, MATCH_WHOLE };
 
 // Whether strData holds strWhole at nPos, or ends inside it (the rest may come with the next write).
-EMatch MatchAt(const std::string& strData, size_t nPos, std::string_view strWhole) {
-  std::string_view strRest = std::string_view(strData).substr(nPos);
+EMatch MatchAt(std::string_view strData, size_t nPos, std::string_view strWhole) {
+  std::string_view strRest = strData.substr(nPos);
   if (strRest.size() >= strWhole.size()) return strRest.substr(0, strWhole.size()) == strWhole ? MATCH_WHOLE : MATCH_NO;
   return strWhole.substr(0, strRest.size()) == strRest ? MATCH_PARTIAL : MATCH_NO;
 }
 
 // The length of the message of that layout at nPos, or nothing while part of it is still to come.
 // A length field is read only when all of it is there.
-std::optional<size_t> MessageLength(const std::string& strData, size_t nPos, const TLayout& layout) {
+std::optional<size_t> MessageLength(std::string_view strData, size_t nPos, const TLayout& layout) {
   size_t nAt = nPos + HEADER_SIZE + layout.cbLead;
   auto skipLength = [&](DWORD& dwLength) {
     if (nAt > strData.size() || strData.size() - nAt < LENGTH_SIZE) return false;
@@ -156,23 +156,22 @@ std::optional<size_t> MessageLength(const std::string& strData, size_t nPos, con
   return nAt - nPos;
 }
 
-enum EScan { SCAN_MESSAGE, SCAN_NO_MESSAGE, SCAN_NEED_MORE };
-
-EScan ScanMessage(const std::string& strData, size_t nPos, std::string& strMessage, const TLayout*& pLayout) {
-  bool bPartial = false;
+// The layout of the known message at the start of the data, and the message's length; nothing
+// when no known message starts there, or (bNeedMore) while part of it is still to come.
+const TLayout* ScanMessage(std::string_view strData, size_t& cbMessage, bool& bNeedMore) {
+  bNeedMore = false;
   for (const TLayout& layout : KNOWN_MESSAGES) {
-    EMatch eMatch = MatchAt(strData, nPos, Header(layout.byType, layout.wId));
-    if (eMatch == MATCH_PARTIAL) bPartial = true;
+    EMatch eMatch = MatchAt(strData, 0, Header(layout.byType, layout.wId));
+    if (eMatch == MATCH_PARTIAL) bNeedMore = true;
     if (eMatch != MATCH_WHOLE) continue;
-    std::optional<size_t> cbMessage = MessageLength(strData, nPos, layout);
-    if (!cbMessage) return SCAN_NEED_MORE;
-    strMessage = strData.substr(nPos, *cbMessage);
-    pLayout = &layout;
-    return SCAN_MESSAGE;
+    std::optional<size_t> cbLength = MessageLength(strData, 0, layout);
+    bNeedMore = !cbLength;
+    if (!cbLength) return nullptr;
+    cbMessage = *cbLength;
+    return &layout;
   }
-  return bPartial ? SCAN_NEED_MORE : SCAN_NO_MESSAGE;
+  return nullptr;
 }
-
 }  // namespace
 
 CIntercom5Printer::CIntercom5Printer() : m_strFirmwareXml(FIRMWARE_XML) {}
@@ -241,11 +240,7 @@ void CIntercom5Printer::SetJobResponse(WORD wMessageId, const TJobResponse& resp
   m_mapJobResponses[wMessageId] = response;
 }
 
-int CIntercom5Printer::Requests(WORD wMessageId) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto found = m_mapRequests.find(wMessageId);
-  return found == m_mapRequests.end() ? 0 : found->second;
-}
+int CIntercom5Printer::Requests(WORD wMessageId) const { return RequestCount(std::to_string(wMessageId)); }
 
 std::vector<CIntercom5Printer::TQuery> CIntercom5Printer::Queries() const {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -262,28 +257,23 @@ std::vector<CIntercom5Printer::TJobMessage> CIntercom5Printer::JobMessages() con
   return m_vecJobMessages;
 }
 
-void CIntercom5Printer::OnReceived(const std::string& strBytes) {
-  m_strRequests += strBytes;
-  // Print data between the messages is passed over; a message cut off at the end of this write is
-  // kept until its rest arrives.
-  size_t nPos = 0;
-  while ((nPos = m_strRequests.find_first_of(MESSAGE_STARTS, nPos)) != std::string::npos) {
-    std::string strMessage;
-    const TLayout* pLayout = nullptr;
-    EScan eScan = ScanMessage(m_strRequests, nPos, strMessage, pLayout);
-    if (eScan == SCAN_NEED_MORE) break;
-    if (eScan == SCAN_NO_MESSAGE) {
-      ++nPos;
-      continue;
-    }
-    Handle(pLayout->byType, pLayout->wId, strMessage);
-    nPos += strMessage.size();
-  }
-  m_strRequests.erase(0, nPos);
+CIntercom5Printer::TScan CIntercom5Printer::ScanRequest(std::string_view bytes) const {
+  if (MESSAGE_STARTS.find(bytes.front()) == std::string_view::npos) return {};
+  size_t cbMessage = 0;
+  bool bNeedMore = false;
+  const TLayout* pLayout = ScanMessage(bytes, cbMessage, bNeedMore);
+  if (bNeedMore) return {EScan::NeedMore};
+  if (!pLayout) return {};
+  return {EScan::Request, cbMessage, std::to_string(pLayout->wId)};
 }
 
-void CIntercom5Printer::Handle(BYTE byType, WORD wId, const std::string& strMessage) {
-  ++m_mapRequests[wId];
+std::string CIntercom5Printer::Answer(std::string_view request, const std::string&) {
+  size_t cbMessage = 0;
+  bool bNeedMore = false;
+  const TLayout* pLayout = ScanMessage(request, cbMessage, bNeedMore);
+  return Handle(pLayout->byType, pLayout->wId, std::string(request));
+}
+std::string CIntercom5Printer::Handle(BYTE byType, WORD wId, const std::string& strMessage) {
   auto payload = [&strMessage](size_t nIndex) { return static_cast<BYTE>(strMessage[HEADER_SIZE + nIndex]); };
   std::string strReply;
   switch (byType) {
@@ -312,7 +302,7 @@ void CIntercom5Printer::Handle(BYTE byType, WORD wId, const std::string& strMess
       break;
     }
   }
-  SendLocked(strReply);
+  return strReply;
 }
 
 std::string CIntercom5Printer::QueryRecord(WORD wId, int nPrinthead) const {

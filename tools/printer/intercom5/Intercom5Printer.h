@@ -7,12 +7,12 @@
 // every query it knows whatever its model, so one simulator serves the IC5, IC5CIJ and IC5CX models
 // (printer language ids 70, 75 and 76); every answer comes from state a test sets.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
 #include <map>
 #include <optional>
 
-class CIntercom5Printer : public CSimulatedPrinter {
+class CIntercom5Printer : public CRequestScanningPrinter {
 public:
   // Message ids.
   enum : WORD {
@@ -124,7 +124,8 @@ public:
   std::vector<TJobMessage> JobMessages() const;
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   struct TPrinthead {
@@ -133,8 +134,8 @@ private:
     DWORD dwPrintsPer10ml = 250000;
     WORD wPrintGroupState = 1;
   };
-  // A whole message of a type and id the printer knows.
-  void Handle(BYTE byType, WORD wId, const std::string& strMessage);
+  // The reply to a whole message of a type and id the printer knows.
+  std::string Handle(BYTE byType, WORD wId, const std::string& strMessage);
   std::string QueryRecord(WORD wId, int nPrinthead) const;
   std::string PrintheadRecord(WORD wId, int nPrinthead) const;
   std::string AlertGroupRecord() const;
@@ -163,8 +164,6 @@ private:
   TJobResponse m_jobResponse;
   std::map<WORD, TJobResponse> m_mapJobResponses;
 
-  std::string m_strRequests;  // received bytes that may still begin a message
-  std::map<WORD, int> m_mapRequests;
   std::vector<TQuery> m_vecQueries;
   std::vector<TPrintGroupWrite> m_vecPrintGroupWrites;
   std::vector<TJobMessage> m_vecJobMessages;

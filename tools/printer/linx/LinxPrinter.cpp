@@ -1,12 +1,9 @@
 #include "LinxPrinter.h"
 
+#include "AsciiControl.h"
+
 namespace {
 
-constexpr char ESC = '\x1B';
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
-constexpr char ACK = '\x06';
-constexpr char NAK = '\x15';
 constexpr size_t NAME_LENGTH = 16;
 
 std::string U32(DWORD dwValue) {
@@ -23,7 +20,7 @@ std::string Name(const std::string& strName) {
 
 // The frame at nPos (which holds ESC STX) with its length; 0 while its end has not come, npos when
 // it is no frame (an ESC followed by anything but ESC or ETX).
-size_t FrameLength(const std::string& strData, size_t nPos) {
+size_t FrameLength(std::string_view strData, size_t nPos) {
   for (size_t i = nPos + 2; i < strData.size(); ++i) {
     if (strData[i] != ESC) continue;
     if (i + 1 >= strData.size()) return 0;
@@ -81,26 +78,22 @@ BYTE CLinxPrinter::PrintState() const {
   return m_byPrintState;
 }
 
-void CLinxPrinter::OnReceived(const std::string& strBytes) {
-  m_strRequests += strBytes;
-  size_t nPos = 0;
-  while ((nPos = m_strRequests.find(std::string{ESC, STX}, nPos)) != std::string::npos) {
-    const size_t nLength = FrameLength(m_strRequests, nPos);
-    if (nLength == 0) break;  // the rest comes with the next write
-    if (nLength == std::string::npos) {
-      nPos += 2;
-      continue;
-    }
-    TFrame frame;
-    frame.strBytes = m_strRequests.substr(nPos, nLength);
-    frame.byCommand = static_cast<BYTE>(frame.strBytes[2]);
-    Handle(frame);
-    nPos += nLength;
-  }
-  m_strRequests.erase(0, nPos == std::string::npos ? m_strRequests.size() : nPos);
+CLinxPrinter::TScan CLinxPrinter::ScanRequest(std::string_view bytes) const {
+  const TScan start = ScanFixed(bytes, std::string{ESC, STX}, "");
+  if (start.eScan != EScan::Request) return start;
+  const size_t nLength = FrameLength(bytes, 0);
+  if (nLength == 0) return {EScan::NeedMore};  // the rest comes with the next write
+  if (nLength == std::string::npos) return {};
+  return {EScan::Request, nLength, std::to_string(static_cast<BYTE>(bytes[2]))};
 }
 
-void CLinxPrinter::Handle(const TFrame& frame) {
+std::string CLinxPrinter::Answer(std::string_view request, const std::string&) {
+  TFrame frame;
+  frame.strBytes = std::string(request);
+  frame.byCommand = static_cast<BYTE>(frame.strBytes[2]);
+  return Handle(frame);
+}
+std::string CLinxPrinter::Handle(const TFrame& frame) {
   m_vecFrames.push_back(frame);
   const BYTE byCommand = frame.byCommand;
   // The delete command's byte is ESC, which the coder echoes doubled like any ESC it sends.
@@ -119,7 +112,7 @@ void CLinxPrinter::Handle(const TFrame& frame) {
   for (size_t i = 1; i < strReply.size(); ++i)
     if (strReply[i] != ESC) bySum += static_cast<BYTE>(strReply[i]);
   strReply += static_cast<char>(static_cast<BYTE>(0x100 - bySum));
-  SendLocked(strReply);
+  return strReply;
 }
 
 std::string CLinxPrinter::ReplyData(BYTE byCommand) {

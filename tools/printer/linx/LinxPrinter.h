@@ -5,12 +5,12 @@
 // echoed command byte, the reply data and ESC ETX with a checksum. It keeps a print state that the
 // stop and start commands change, and a current message.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
 #include <map>
 #include <vector>
 
-class CLinxPrinter : public CSimulatedPrinter {
+class CLinxPrinter : public CRequestScanningPrinter {
 public:
   // Command bytes the coder answers with data of its own.
   enum : BYTE {
@@ -66,10 +66,11 @@ public:
   BYTE PrintState() const;
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
-  void Handle(const TFrame& frame);
+  std::string Handle(const TFrame& frame);
   std::string ReplyData(BYTE byCommand);
 
   struct TRefusal {
@@ -84,6 +85,5 @@ private:
   DWORD m_dwBatchCount = 3510;
   TConsumables m_consumables;
   std::map<BYTE, TRefusal> m_mapRefusals;
-  std::string m_strRequests;
   std::vector<TFrame> m_vecFrames;
 };

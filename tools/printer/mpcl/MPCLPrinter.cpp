@@ -1,10 +1,10 @@
 #include "MPCLPrinter.h"
 
-#include <algorithm>
+#include "AsciiControl.h"
 
 namespace {
 
-constexpr char ENQ = 0x05;
+const std::string STATUS_QUERY(1, ENQ);
 const std::string FOLLOW_UP = "{J,4}";
 const std::string FOLLOW_UP_ANSWER = "{J,4,00000,00000}\r\n";
 
@@ -12,28 +12,16 @@ const std::string FOLLOW_UP_ANSWER = "{J,4,00000,00000}\r\n";
 
 void CMPCLPrinter::SetStatus(char chFirst, char chSecond) { SetLocked(m_strStatus, std::string{chFirst, chSecond}); }
 
-int CMPCLPrinter::StatusQueries() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nStatusQueries;
+int CMPCLPrinter::StatusQueries() const { return RequestCount(STATUS_QUERY); }
+
+int CMPCLPrinter::FollowUps() const { return RequestCount(FOLLOW_UP); }
+
+CMPCLPrinter::TScan CMPCLPrinter::ScanRequest(std::string_view bytes) const {
+  // The status query is the one byte ENQ, wherever it comes.
+  if (bytes.front() == ENQ) return {EScan::Request, 1, STATUS_QUERY};
+  return ScanFixed(bytes, FOLLOW_UP, FOLLOW_UP);
 }
 
-int CMPCLPrinter::FollowUps() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nFollowUps;
-}
-
-void CMPCLPrinter::OnReceived(const std::string& strBytes) {
-  for (char ch : strBytes) {
-    if (ch == ENQ) {
-      ++m_nStatusQueries;
-      SendLocked(ENQ + m_strStatus);
-    }
-  }
-  m_strPending += strBytes;
-  for (size_t nAt; (nAt = m_strPending.find(FOLLOW_UP)) != std::string::npos;) {
-    m_strPending.erase(0, nAt + FOLLOW_UP.size());
-    ++m_nFollowUps;
-    SendLocked(FOLLOW_UP_ANSWER);
-  }
-  m_strPending.erase(0, m_strPending.size() - std::min<size_t>(m_strPending.size(), FOLLOW_UP.size() - 1));
+std::string CMPCLPrinter::Answer(std::string_view, const std::string& strKind) {
+  return strKind == STATUS_QUERY ? ENQ + m_strStatus : FOLLOW_UP_ANSWER;
 }

@@ -1,14 +1,12 @@
 #include "SatoPrinter.h"
 
+#include "AsciiControl.h"
+
 #include <string_view>
 
 namespace {
 
 using namespace std::string_view_literals;
-
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
-constexpr char ACK = '\x06';
 
 // The SOH queries of the settings tools; each is answered with its letters and a value.
 constexpr std::string_view SETTING_QUERIES[] = {"MG", "ME", "SG", "HC", "FG", "EB", "GM", "IG",
@@ -54,11 +52,6 @@ void CSatoPrinter::SetClearAnswers(char chClear, char chDownload) {
   m_chDownloadAnswer = chDownload;
 }
 
-int CSatoPrinter::Requests(EQuery eQuery) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_anRequests.at(eQuery);
-}
-
 std::string CSatoPrinter::Status4Reply() const {
   // Job number, status letter, labels still to print and, in the long form, the job name.
   const std::string strShort = std::string("01") + m_chStatus4 + "000010";
@@ -77,85 +70,67 @@ std::string CSatoPrinter::AllParamsReply() const {
   return Framed(strText);
 }
 
-size_t CSatoPrinter::Match(const std::string& strData, bool& bNeedMore) {
-  struct TRequest {
-    std::string_view bytes;
-    EQuery eQuery;
-  };
-  static constexpr TRequest REQUESTS[] = {
-      {"\x02\x01\x05*****\x03"sv, QUERY_STATUS5}, {"\x02\x01MD1\x03"sv, QUERY_MD},
-      {"\x02\x01MD0\x03"sv, QUERY_MD},             {"\x02\x01SZ\x03"sv, QUERY_SZ},
-      {"\x02" "0\x03"sv, QUERY_DOWNLOAD},          {"\x1bZ"sv, QUERY_LABEL_END},
-      {"\x1b*F"sv, QUERY_CLEAR},                   {"\x1b" "FC"sv, QUERY_CLEAR},
-      {"\x05"sv, QUERY_STATUS4},                   {"\x12PC"sv, QUERY_ALL_PARAMS},
-      {"\x01SB"sv, QUERY_FIRMWARE_SB},             {"\x01SY"sv, QUERY_FIRMWARE_SY},
-  };
-  const std::string_view data = strData;
-  bNeedMore = false;
-  for (const TRequest& request : REQUESTS) {
+namespace {
+
+struct TSatoRequest {
+  std::string_view bytes;
+  CSatoPrinter::EQuery eQuery;
+};
+constexpr TSatoRequest SATO_REQUESTS[] = {
+    {"\x02\x01\x05*****\x03"sv, CSatoPrinter::QUERY_STATUS5}, {"\x02\x01MD1\x03"sv, CSatoPrinter::QUERY_MD},
+    {"\x02\x01MD0\x03"sv, CSatoPrinter::QUERY_MD},             {"\x02\x01SZ\x03"sv, CSatoPrinter::QUERY_SZ},
+    {"\x02" "0\x03"sv, CSatoPrinter::QUERY_DOWNLOAD},          {"\x1bZ"sv, CSatoPrinter::QUERY_LABEL_END},
+    {"\x1b*F"sv, CSatoPrinter::QUERY_CLEAR},                   {"\x1b" "FC"sv, CSatoPrinter::QUERY_CLEAR},
+    {"\x05"sv, CSatoPrinter::QUERY_STATUS4},                   {"\x12PC"sv, CSatoPrinter::QUERY_ALL_PARAMS},
+    {"\x01SB"sv, CSatoPrinter::QUERY_FIRMWARE_SB},             {"\x01SY"sv, CSatoPrinter::QUERY_FIRMWARE_SY},
+};
+
+std::string Kind(CSatoPrinter::EQuery eQuery) { return std::to_string(eQuery); }
+
+}  // namespace
+
+int CSatoPrinter::Requests(EQuery eQuery) const { return RequestCount(Kind(eQuery)); }
+
+CSatoPrinter::TScan CSatoPrinter::ScanRequest(std::string_view data) const {
+  bool bNeedMore = false;
+  for (const TSatoRequest& request : SATO_REQUESTS) {
     if (data.size() < request.bytes.size()) {
       if (request.bytes.substr(0, data.size()) == data) bNeedMore = true;
       continue;
     }
-    if (data.substr(0, request.bytes.size()) != request.bytes) continue;
-    ++m_anRequests[request.eQuery];
-    switch (request.eQuery) {
-      case QUERY_STATUS4:
-        if (m_eProtocol == PROTOCOL_STATUS4) SendLocked(Status4Reply());
-        break;
-      case QUERY_STATUS5:
-        if (m_eProtocol == PROTOCOL_STATUS5) SendLocked(Status5Reply());
-        break;
-      case QUERY_ALL_PARAMS:
-        if (m_bKnowsAllParams) SendLocked(AllParamsReply());
-        break;
-      case QUERY_FIRMWARE_SB: SendLocked(FramedTo(m_strFirmware + " CL4NX", 52)); break;
-      case QUERY_FIRMWARE_SY: SendLocked(FramedTo("CL4NX ( " + m_strFirmware + " )", 38)); break;
-      case QUERY_MD: SendLocked(std::string("\x02\x01MD") + ACK + ETX); break;
-      case QUERY_SZ: SendLocked(std::string("\x02\x01SZ") + ACK + ETX); break;
-      case QUERY_CLEAR: m_bClearPending = true; break;
-      case QUERY_DOWNLOAD: SendLocked(Framed(std::string("0") + m_chDownloadAnswer)); break;
-      case QUERY_LABEL_END:
-        if (m_bClearPending)
-          SendLocked(Framed(std::string("F") + m_chClearAnswer));
-        else if (m_bAckAfterLabels)
-          SendLocked(std::string(1, ACK));
-        m_bClearPending = false;
-        break;
-      default: break;
-    }
-    return request.bytes.size();
+    if (data.substr(0, request.bytes.size()) == request.bytes)
+      return {EScan::Request, request.bytes.size(), Kind(request.eQuery)};
   }
   // SOH and two letters of a settings query.
-  if (!data.empty() && data[0] == '\x01') {
-    if (data.size() < 3) {
-      bNeedMore = true;
-      return 0;
-    }
-    for (std::string_view query : SETTING_QUERIES) {
-      if (data.substr(1, 2) != query) continue;
-      ++m_anRequests[QUERY_SETTING];
-      SendLocked(Framed(std::string(query) + ":1"));
-      return 3;
-    }
+  if (!data.empty() && data[0] == SOH) {
+    if (data.size() < 3) return {EScan::NeedMore};
+    for (std::string_view query : SETTING_QUERIES)
+      if (data.substr(1, 2) == query) return {EScan::Request, 3, Kind(QUERY_SETTING)};
   }
-  return 0;
+  return {bNeedMore ? EScan::NeedMore : EScan::NoRequest};
 }
 
-void CSatoPrinter::OnReceived(const std::string& strBytes) {
-  m_strRequests += strBytes;
-  // Label data between the requests is passed over; a request cut off at the end of this write is
-  // kept until its rest arrives.
-  size_t nPos = 0;
-  while (nPos < m_strRequests.size()) {
-    bool bNeedMore = false;
-    const size_t nLength = Match(m_strRequests.substr(nPos), bNeedMore);
-    if (nLength != 0) {
-      nPos += nLength;
-      continue;
+std::string CSatoPrinter::Answer(std::string_view request, const std::string& strKind) {
+  switch (static_cast<EQuery>(std::stoi(strKind))) {
+    case QUERY_STATUS4: return m_eProtocol == PROTOCOL_STATUS4 ? Status4Reply() : std::string();
+    case QUERY_STATUS5: return m_eProtocol == PROTOCOL_STATUS5 ? Status5Reply() : std::string();
+    case QUERY_ALL_PARAMS: return m_bKnowsAllParams ? AllParamsReply() : std::string();
+    case QUERY_FIRMWARE_SB: return FramedTo(m_strFirmware + " CL4NX", 52);
+    case QUERY_FIRMWARE_SY: return FramedTo("CL4NX ( " + m_strFirmware + " )", 38);
+    case QUERY_MD: return std::string("\x02\x01MD") + ACK + ETX;
+    case QUERY_SZ: return std::string("\x02\x01SZ") + ACK + ETX;
+    case QUERY_CLEAR: m_bClearPending = true; return {};
+    case QUERY_DOWNLOAD: return Framed(std::string("0") + m_chDownloadAnswer);
+    case QUERY_SETTING: return Framed(std::string(request.substr(1, 2)) + ":1");
+    case QUERY_LABEL_END: {
+      std::string strAnswer;
+      if (m_bClearPending)
+        strAnswer = Framed(std::string("F") + m_chClearAnswer);
+      else if (m_bAckAfterLabels)
+        strAnswer = std::string(1, ACK);
+      m_bClearPending = false;
+      return strAnswer;
     }
-    if (bNeedMore) break;
-    ++nPos;
+    default: return {};
   }
-  m_strRequests.erase(0, nPos);
 }

@@ -5,11 +5,10 @@
 // downloaded fonts and graphics, from state a test sets. It sends ACK behind every label end
 // (ESC "Z") when told to, and it can fall silent.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-#include <array>
 
-class CSatoPrinter : public CSimulatedPrinter {
+class CSatoPrinter : public CRequestScanningPrinter {
 public:
   // The status protocol the printer answers; the other request is ignored.
   enum EProtocol { PROTOCOL_STATUS4, PROTOCOL_STATUS5 };
@@ -46,12 +45,10 @@ public:
   int Requests(EQuery eQuery) const;
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
-  // The reply to a request found at the start of strData, and its length; 0: none there, or (with
-  // bNeedMore) the data ends inside a possible request.
-  size_t Match(const std::string& strData, bool& bNeedMore);
   std::string Status4Reply() const;
   std::string Status5Reply() const;
   std::string AllParamsReply() const;
@@ -69,6 +66,4 @@ private:
   bool m_bClearPending = false;
   char m_chClearAnswer = 'N';
   char m_chDownloadAnswer = 'K';
-  std::string m_strRequests;  // received bytes that may still begin a request
-  std::array<int, QUERY_KINDS> m_anRequests{};
 };

@@ -1,5 +1,14 @@
 #include "SLCSPrinter.h"
 
+namespace {
+
+// The requests, by the end of their line.
+constexpr const char* STATUS = "^cp";
+constexpr const char* TOTAL_LENGTH = "^PI3,0,1";
+constexpr const char* FIRMWARE = "^PI2";
+
+}  // namespace
+
 void CSLCSPrinter::SetStatusWord(WORD wWord) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_strStatus = {static_cast<char>(wWord >> 8), static_cast<char>(wWord & 0xFF)};
@@ -9,25 +18,24 @@ void CSLCSPrinter::SetFirmware(const std::string& strFirmware) { SetLocked(m_str
 
 void CSLCSPrinter::SetTotalPrintLength(const std::string& strLength) { SetLocked(m_strLength, strLength); }
 
-int CSLCSPrinter::StatusRequests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nStatusRequests;
+int CSLCSPrinter::StatusRequests() const { return RequestCount(STATUS); }
+
+CSLCSPrinter::TScan CSLCSPrinter::ScanRequest(std::string_view bytes) const {
+  // Requests are lines; print data in between is no request and is passed over.
+  const size_t nEnd = bytes.find("\r\n");
+  if (nEnd == std::string_view::npos) return {EScan::NeedMore};
+  const std::string_view line = bytes.substr(0, nEnd);
+  for (const char* pszRequest : {STATUS, TOTAL_LENGTH, FIRMWARE}) {
+    const std::string_view request(pszRequest);
+    if (line.size() >= request.size() && line.substr(line.size() - request.size()) == request)
+      return {EScan::Request, nEnd + 2, pszRequest};
+  }
+  return {EScan::Request, nEnd + 2, ""};
 }
 
-void CSLCSPrinter::OnReceived(const std::string& strBytes) {
-  m_strRequests += strBytes;
-  // Requests are lines; print data in between is no request and is passed over.
-  for (size_t nEnd; (nEnd = m_strRequests.find("\r\n")) != std::string::npos; m_strRequests.erase(0, nEnd + 2)) {
-    const std::string strLine = m_strRequests.substr(0, nEnd);
-    const std::string* pAnswer = nullptr;
-    if (strLine.size() >= 3 && strLine.compare(strLine.size() - 3, 3, "^cp") == 0) {
-      ++m_nStatusRequests;
-      pAnswer = &m_strStatus;
-    } else if (strLine.size() >= 8 && strLine.compare(strLine.size() - 8, 8, "^PI3,0,1") == 0) {
-      pAnswer = &m_strLength;
-    } else if (strLine.size() >= 4 && strLine.compare(strLine.size() - 4, 4, "^PI2") == 0) {
-      pAnswer = &m_strFirmware;
-    }
-    if (pAnswer) SendLocked(*pAnswer);
-  }
+std::string CSLCSPrinter::Answer(std::string_view, const std::string& strKind) {
+  if (strKind == STATUS) return m_strStatus;
+  if (strKind == TOTAL_LENGTH) return m_strLength;
+  if (strKind == FIRMWARE) return m_strFirmware;
+  return {};
 }

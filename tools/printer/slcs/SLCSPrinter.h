@@ -3,9 +3,9 @@
 // firmware and "^PI3,0,1" with its total print length. Every answer can be changed, or withheld,
 // while a job runs.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-class CSLCSPrinter : public CSimulatedPrinter {
+class CSLCSPrinter : public CRequestScanningPrinter {
 public:
   CSLCSPrinter() { SetStatusWord(0); }
 
@@ -15,12 +15,11 @@ public:
   int StatusRequests() const;  // "^cp" requests received
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   std::string m_strStatus;
   std::string m_strFirmware = "V1.23\r\n";
   std::string m_strLength = "1234.5\r\n";
-  std::string m_strRequests;
-  int m_nStatusRequests = 0;
 };

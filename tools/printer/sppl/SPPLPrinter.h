@@ -3,11 +3,11 @@
 // "~SPGRES{xxxx:<value>}^" (the reply key repeats the query's letters, behind "SPG" or "SPL"), from
 // values that can be changed, or withheld (SetSilent), while a job runs.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
 #include <map>
 
-class CSPPLPrinter : public CSimulatedPrinter {
+class CSPPLPrinter : public CRequestScanningPrinter {
 public:
   CSPPLPrinter();
 
@@ -17,10 +17,9 @@ public:
   int Requests(const std::string& strQuery) const;
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   std::map<std::string, std::string> m_mapValues;
-  std::map<std::string, int> m_mapRequests;
-  std::string m_strPending;  // the start of a query cut by the end of a write
 };

@@ -1,27 +1,21 @@
 #include "TSCPrinter.h"
 
-#include <algorithm>
+#include "AsciiControl.h"
 
 namespace {
 
-const std::string STATUS_QUERY = "\x1B!?";
+const std::string STATUS_QUERY = {ESC, '!', '?'};
 
 }  // namespace
 
 void CTSCPrinter::SetStatusByte(BYTE nStatus) { SetLocked(m_nStatus, nStatus); }
 
-int CTSCPrinter::Queries() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nQueries;
+int CTSCPrinter::Queries() const { return RequestCount(STATUS_QUERY); }
+
+CTSCPrinter::TScan CTSCPrinter::ScanRequest(std::string_view bytes) const {
+  return ScanFixed(bytes, STATUS_QUERY, STATUS_QUERY);
 }
 
-void CTSCPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (size_t nAt; (nAt = m_strPending.find(STATUS_QUERY)) != std::string::npos;) {
-    m_strPending.erase(0, nAt + STATUS_QUERY.size());
-    ++m_nQueries;
-    SendLocked(std::string(1, static_cast<char>(m_nStatus)));
-  }
-  // An ESC or ESC '!' at the end may begin the next query.
-  m_strPending.erase(0, m_strPending.size() - std::min<size_t>(m_strPending.size(), STATUS_QUERY.size() - 1));
+std::string CTSCPrinter::Answer(std::string_view, const std::string&) {
+  return std::string(1, static_cast<char>(m_nStatus));
 }

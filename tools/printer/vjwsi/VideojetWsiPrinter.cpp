@@ -1,10 +1,9 @@
 #include "VideojetWsiPrinter.h"
 
+#include "AsciiControl.h"
+
 namespace {
 
-constexpr char SOH = 0x01;
-constexpr char STX = 0x02;
-constexpr char ETX = 0x03;
 constexpr BYTE ZERO = 0x1C;
 constexpr BYTE DIRECTION_JOB = 0x11;
 constexpr BYTE DIRECTION_REPLY = 0x12;
@@ -18,7 +17,7 @@ std::string Digits(unsigned nValue, int nCount) {
   return strDigits;
 }
 std::string Text(const std::string& strText) { return Digit(static_cast<unsigned>(strText.size())) + strText; }
-unsigned DigitAt(const std::string& strFrame, size_t nAt) { return static_cast<BYTE>(strFrame[nAt] - ZERO); }
+unsigned DigitAt(std::string_view strFrame, size_t nAt) { return static_cast<BYTE>(strFrame[nAt] - ZERO); }
 
 }  // namespace
 
@@ -56,39 +55,29 @@ std::vector<std::string> CVideojetWsiPrinter::JobFrames() const {
   return m_vecJobFrames;
 }
 
-int CVideojetWsiPrinter::Requests(const std::string& strLetters) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  auto found = m_mapRequests.find(strLetters);
-  return found != m_mapRequests.end() ? found->second : 0;
+int CVideojetWsiPrinter::Requests(const std::string& strLetters) const { return RequestCount(strLetters); }
+
+CVideojetWsiPrinter::TScan CVideojetWsiPrinter::ScanRequest(std::string_view bytes) const {
+  // Bytes before a frame start are print data the printer takes as they are.
+  const TScan start = ScanFixed(bytes, std::string{SOH} + Digits(0, 2), "");
+  if (start.eScan != EScan::Request) return start;
+  if (bytes.size() < HEADER) return {EScan::NeedMore};
+  const size_t nFrame = FRAME_EXTRA + DigitAt(bytes, 6) * 100 + DigitAt(bytes, 7);
+  if (bytes.size() < nFrame) return {EScan::NeedMore};  // the rest comes with the next write
+  // Status queries are counted by their letters, job frames apart from them.
+  const std::string strLetters(bytes.substr(3, 2));
+  return {EScan::Request, nFrame, static_cast<BYTE>(bytes[5]) == DIRECTION_JOB ? "job " + strLetters : strLetters};
 }
 
-void CVideojetWsiPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (;;) {
-    // Bytes before a frame start are print data the printer takes as they are.
-    const size_t nStart = m_strPending.find(std::string{SOH} + Digits(0, 2));
-    if (nStart == std::string::npos) {
-      m_strPending.erase(0, m_strPending.size() > 2 ? m_strPending.size() - 2 : 0);
-      return;
-    }
-    m_strPending.erase(0, nStart);
-    if (m_strPending.size() < HEADER) return;
-    const size_t nFrame = FRAME_EXTRA + DigitAt(m_strPending, 6) * 100 + DigitAt(m_strPending, 7);
-    if (m_strPending.size() < nFrame) return;  // the rest comes with the next write
-    const std::string strFrame = m_strPending.substr(0, nFrame);
-    m_strPending.erase(0, nFrame);
-    const std::string strAnswer = Answer(strFrame);
-    if (!strAnswer.empty()) SendLocked(strAnswer);  // an unknown query gets no answer
-  }
+std::string CVideojetWsiPrinter::Answer(std::string_view request, const std::string&) {
+  return Reply(std::string(request));  // an unknown query gets no answer
 }
-
-std::string CVideojetWsiPrinter::Answer(const std::string& strFrame) {
+std::string CVideojetWsiPrinter::Reply(const std::string& strFrame) {
   const std::string strLetters = strFrame.substr(3, 2);
   if (static_cast<BYTE>(strFrame[5]) == DIRECTION_JOB) {
     m_vecJobFrames.push_back(strFrame);
     return Frame(m_setRefused.count(strLetters) ? "Z0" : "Z1", DIRECTION_REPLY, "");
   }
-  ++m_mapRequests[strLetters];
   if (strLetters == "C2") {
     // Per cartridge: its part number, ink type, a volume, serial number, lot, expiry date and the
     // emptiness digit; then fields the monitor does not read.

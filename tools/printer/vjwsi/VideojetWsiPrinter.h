@@ -4,13 +4,12 @@
 // bytes, M1 the current message, B5 the counters; every job frame (direction 0x11) it records and
 // acknowledges with "Z1", or refuses with "Z0" when its letters are set to be refused.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-#include <map>
 #include <set>
 #include <vector>
 
-class CVideojetWsiPrinter : public CSimulatedPrinter {
+class CVideojetWsiPrinter : public CRequestScanningPrinter {
 public:
   // The status values of the S1 reply, status byte 1 first; the reply carries as many as given.
   void SetStatusValues(const std::vector<WORD>& vecValues);
@@ -28,16 +27,15 @@ public:
   static std::string Cells(const std::string& strText);
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
-  std::string Answer(const std::string& strFrame);
+  std::string Reply(const std::string& strFrame);
 
-  std::string m_strPending;
   std::vector<WORD> m_vecStatus = std::vector<WORD>(21, 0);
   BYTE m_byInk = 12, m_bySolvent = 30;
   std::string m_strMessage = "BATCH-2207";
   std::set<std::string> m_setRefused;
   std::vector<std::string> m_vecJobFrames;
-  std::map<std::string, int> m_mapRequests;
 };

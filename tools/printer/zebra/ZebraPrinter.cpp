@@ -1,12 +1,12 @@
 #include "ZebraPrinter.h"
 
+#include "AsciiControl.h"
+
 #include <cstdio>
 #include <string_view>
 
 namespace {
 
-constexpr char STX = '\x02';
-constexpr char ETX = '\x03';
 constexpr std::string_view CRLF = "\r\n";
 constexpr std::string_view GETVAR = "! U1 getvar \"";
 // A tilde query may begin with the printer's control prefix "~" or with the byte 0x10.
@@ -35,8 +35,8 @@ constexpr std::array<DWORD, CZebraPrinter::HS_FIELDS> HS_IDLE = {
 enum EMatch { MATCH_NO, MATCH_PARTIAL, MATCH_WHOLE };
 
 // Whether strData holds strWhole at nPos, or ends inside it (the rest may come with the next write).
-EMatch MatchAt(const std::string& strData, size_t nPos, std::string_view strWhole) {
-  std::string_view strRest = std::string_view(strData).substr(nPos);
+EMatch MatchAt(std::string_view strData, size_t nPos, std::string_view strWhole) {
+  std::string_view strRest = strData.substr(nPos);
   if (strRest.size() >= strWhole.size()) return strRest.substr(0, strWhole.size()) == strWhole ? MATCH_WHOLE : MATCH_NO;
   return strWhole.substr(0, strRest.size()) == strRest ? MATCH_PARTIAL : MATCH_NO;
 }
@@ -51,7 +51,7 @@ struct TRequest {
 
 // A tilde query is complete once its name is there: ~HQES, ~HQOD, ~HQPH and ~HB come without a line
 // end. ~HQES followed by a line end and ~HS (same prefix) is the combined status request.
-EScan ScanTildeQuery(const std::string& strData, size_t nPos, TRequest& request) {
+EScan ScanTildeQuery(std::string_view strData, size_t nPos, TRequest& request) {
   bool bPartial = false;
   for (const TTildeQuery& query : TILDE_QUERIES) {
     EMatch eMatch = MatchAt(strData, nPos + 1, query.strName);
@@ -78,7 +78,7 @@ EScan ScanTildeQuery(const std::string& strData, size_t nPos, TRequest& request)
 }
 
 // A getvar is a line: ! U1 getvar "name" CR LF.
-EScan ScanGetvar(const std::string& strData, size_t nPos, TRequest& request) {
+EScan ScanGetvar(std::string_view strData, size_t nPos, TRequest& request) {
   switch (MatchAt(strData, nPos, GETVAR)) {
     case MATCH_NO:
       return SCAN_NO_REQUEST;
@@ -93,14 +93,16 @@ EScan ScanGetvar(const std::string& strData, size_t nPos, TRequest& request) {
   const size_t nQuote = strData.find('"', nName);
   if (nQuote > nLineEnd) return SCAN_NO_REQUEST;
   request.eQuery = CZebraPrinter::QUERY_GETVAR;
-  request.strVariable = strData.substr(nName, nQuote - nName);
+  request.strVariable = std::string(strData.substr(nName, nQuote - nName));
   request.cbLength = nLineEnd + CRLF.size() - nPos;
   return SCAN_REQUEST;
 }
 
-EScan ScanRequest(const std::string& strData, size_t nPos, TRequest& request) {
+EScan ScanRequestAt(std::string_view strData, size_t nPos, TRequest& request) {
   return strData[nPos] == '!' ? ScanGetvar(strData, nPos, request) : ScanTildeQuery(strData, nPos, request);
 }
+
+std::string Kind(CZebraPrinter::EQuery eQuery) { return std::to_string(eQuery); }
 
 // Every reply but the getvar answers is framed by STX and ETX, with a line end behind.
 std::string Framed(const std::string& strText) { return STX + strText + ETX + std::string(CRLF); }
@@ -170,10 +172,7 @@ void CZebraPrinter::QueueRfidData(const std::string& strData, const std::string&
   m_bRfidPending = true;
 }
 
-int CZebraPrinter::Requests(EQuery eQuery) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_anRequests.at(eQuery);
-}
+int CZebraPrinter::Requests(EQuery eQuery) const { return RequestCount(Kind(eQuery)); }
 
 BOOL CZebraPrinter::StartDocPort(TLowerPort& port, LPCWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
                                  LPBYTE pDocInfo) {
@@ -190,24 +189,24 @@ BOOL CZebraPrinter::EndDocPort(TLowerPort& port) {
   return bResult;
 }
 
-void CZebraPrinter::OnReceived(const std::string& strBytes) {
-  m_strRequests += strBytes;
-  // Label data between the requests is passed over; a request cut off at the end of this write is
-  // kept until its rest arrives.
-  size_t nPos = 0;
-  while ((nPos = m_strRequests.find_first_of(REQUEST_STARTS, nPos)) != std::string::npos) {
-    TRequest request;
-    EScan eScan = ScanRequest(m_strRequests, nPos, request);
-    if (eScan == SCAN_NEED_MORE) break;
-    if (eScan == SCAN_NO_REQUEST) {
-      ++nPos;
-      continue;
-    }
-    ++m_anRequests[request.eQuery];
-    SendLocked(ReplyTo(request.eQuery, request.strVariable));
-    nPos += request.cbLength;
+CZebraPrinter::TScan CZebraPrinter::ScanRequest(std::string_view bytes) const {
+  if (std::string_view(REQUEST_STARTS).find(bytes.front()) == std::string_view::npos) return {};
+  TRequest request;
+  switch (ScanRequestAt(bytes, 0, request)) {
+    case SCAN_REQUEST: return {EScan::Request, request.cbLength, Kind(request.eQuery)};
+    case SCAN_NEED_MORE: return {EScan::NeedMore};
+    default: return {};
   }
-  m_strRequests.erase(0, nPos);
+}
+
+std::string CZebraPrinter::Answer(std::string_view bytes, const std::string&) {
+  TRequest request;
+  ScanRequestAt(bytes, 0, request);
+  return ReplyTo(request.eQuery, request.strVariable);
+}
+
+void CZebraPrinter::OnReceived(const std::string& strBytes) {
+  CRequestScanningPrinter::OnReceived(strBytes);
   WatchForRfidTrigger(strBytes);
 }
 

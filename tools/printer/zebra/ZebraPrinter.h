@@ -4,12 +4,12 @@
 // requests, from state a test sets. It can send the RFID data of an encoded label back once, and
 // it can fall silent while a job runs.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
 #include <array>
 #include <map>
 
-class CZebraPrinter : public CSimulatedPrinter {
+class CZebraPrinter : public CRequestScanningPrinter {
 public:
   // How the printer reports its status. A printer with firmware older than ~HQES knows only ~HS: it
   // ignores ~HQES and answers the combined request with its ~HS blocks alone.
@@ -79,6 +79,9 @@ public:
   BOOL EndDocPort(TLowerPort& port) override;
 
 protected:
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
+  // The requests are answered first; the RFID data follows them.
   void OnReceived(const std::string& strBytes) override;
 
 private:
@@ -103,6 +106,4 @@ private:
   std::string m_strRfidWatched;  // document bytes since the RFID data was queued, not yet matched
   bool m_bRfidPending = false;
   bool m_bInDocument = false;
-  std::string m_strRequests;  // received bytes that may still begin a request
-  std::array<int, QUERY_KINDS> m_anRequests{};
 };

@@ -1,0 +1,12 @@
+#pragma once
+// The ASCII control characters the printers' protocols frame their messages with. They are
+// chars: they go into request texts as they are, and compare equal to the same byte of a BYTE
+// buffer (every one is below 0x80).
+
+constexpr char SOH = 0x01;
+constexpr char STX = 0x02;
+constexpr char ETX = 0x03;
+constexpr char ENQ = 0x05;
+constexpr char ACK = 0x06;
+constexpr char NAK = 0x15;
+constexpr char ESC = 0x1B;

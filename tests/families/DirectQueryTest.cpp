@@ -1,0 +1,64 @@
+// The direct-query families behind the real DLL, on a printer that is not there: the block and the
+// JSON report both say it was not reached, never "ready" or "ok".
+
+#include "FamilyTestHelpers.h"
+#include "PrintJobFixture.h"
+#include "TSCPrinter.h"
+
+namespace {
+
+// A printer without any answer rule: every request goes unanswered, or its reads fail.
+class DirectQuery : public CPrintJobFixture<CSimulatedPrinter> {
+protected:
+  // The overall status of the full report.
+  std::wstring OverallStatus() {
+    const JsonDocument report = ParseReport(ReportText(spooler, hPort, FULL_STATUS));
+    if (report.HasParseError() || !report.IsObject() || !report.HasMember(L"overallStatus")) return L"(no report)";
+    return report[L"overallStatus"].GetString();
+  }
+};
+
+// TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9).
+const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9};
+
+TEST_F(DirectQuery, APrinterWhoseReadsFailIsNotReachedInTheBlockAndTheReport) {
+  for (DWORD dwLanguage : DIRECT_QUERY_LANGUAGES) {
+    UseLanguage(dwLanguage);
+    printer.FailNextReads(1000, ERROR_GEN_FAILURE);
+    const TPrinterStatus status = Block();
+    EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.nStatusCode) << dwLanguage;
+    EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.anNativeCodes[0]) << dwLanguage;
+    EXPECT_EQ(L"error", OverallStatus()) << dwLanguage;
+    printer.FailNextReads(0, 0);
+  }
+}
+
+// The families that take one step per status query do not wait for a silent printer.
+TEST_F(DirectQuery, ASilentPrinterIsNotReachedAfterOneStep) {
+  for (DWORD dwLanguage : {45u, 72u, 69u}) {
+    UseLanguage(dwLanguage);
+    EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode) << dwLanguage;
+    EXPECT_EQ(L"error", OverallStatus()) << dwLanguage;
+  }
+}
+
+class TSCPrinterSilence : public CPrintJobFixture<CTSCPrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(45);
+  }
+};
+
+// An unanswered query is dropped: the next query asks again instead of reading on.
+TEST_F(TSCPrinterSilence, TheNextQueryAsksAgain) {
+  printer.SetStatusByte(0x01);
+  printer.SetSilent(true);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
+  EXPECT_EQ(1, printer.Queries());
+  printer.SetSilent(false);
+  EXPECT_EQ(1, Block().nStatusCode);
+  EXPECT_EQ(2, printer.Queries());
+}
+
+}  // namespace
