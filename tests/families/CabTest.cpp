@@ -216,8 +216,14 @@ TEST_F(CabPrinter, AnOfflinePrinterHoldsTheDataUntilItIsOnline) {
     const std::vector<std::wstring> vecTexts = JobTexts(dwJobId);
     EXPECT_EQ(3, std::count(vecTexts.begin(), vecTexts.end(), L"Warning - Offline")) << dwId;
     EXPECT_EQ(L"", vecTexts.back()) << dwId;
-    const std::string& strData = printer.Documents().back().strData;
-    EXPECT_EQ("LABELS", strData.substr(strData.size() - 6)) << dwId;
+    // The printer gets the job's bytes only behind the query that found it online. Documents()
+    // answers a copy: the document is taken by value, never by a reference into that copy.
+    const std::string strQuery =
+        CCabPrinter::STATUS_REQUEST + (dwId == CAB_SQX ? CCabPrinter::FLAGS_REQUEST : std::string());
+    const std::string strData = printer.Documents().back().strData;
+    std::string strExpected;
+    for (int i = 0; i < 4; ++i) strExpected += strQuery;
+    EXPECT_EQ(strExpected + "LABELS", strData) << dwId;
   }
 }
 

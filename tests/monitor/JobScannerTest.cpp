@@ -126,6 +126,16 @@ private:
   std::vector<TCommand> m_vecCommands;
 };
 
+// A family's behaviour in a command's function, as the families' own handlers show it.
+struct TFamilyHabits {
+  // The function asks its printer on the port with bytes of its own, as a status query in the middle
+  // of the job does.
+  std::string strQuery;
+  // Every few calls the function waits for the printer (offline, busy): it answers "not yet" to this
+  // many offers of the same block, then goes on.
+  int nHoldOffers = 0;
+};
+
 // The generic handler with the random language's parse handlers; it records each function call with
 // the bytes the port had by then, and lets some of them fail or answer "not yet".
 class TScannerHandler : public TVornPrinterHandlerClass {
@@ -133,12 +143,13 @@ public:
   using TVornPrinterHandlerClass::TVornPrinterHandlerClass;
 
   void Use(std::unique_ptr<TRandomParser> pFirst, std::unique_ptr<TRandomParser> pSecond, bool bFamilyFirst,
-           DWORD dwFailedJobTimeout) {
+           DWORD dwFailedJobTimeout, const TFamilyHabits& habits) {
     SetParseHandler(std::move(pFirst));
     SetParseHandler2(std::move(pSecond));
     m_bFamilyFirst = bFamilyFirst;
     m_bDeleteFailedJob = dwFailedJobTimeout != 0;
     m_dwFailedJobTimeout = dwFailedJobTimeout;
+    m_habits = habits;
   }
   DWORD UseFamilyParserFirst() override { return m_bFamilyFirst; }
   DWORD OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult,
@@ -148,6 +159,16 @@ public:
     m_strEvents += "function " + std::to_string(dwFunction) + "/" + std::to_string(dwParameter) + " phase " +
                    std::to_string(dwPhase) + " at " + std::to_string(static_cast<CFakeSystem&>(System()).m_strWritten.size()) +
                    " held " + std::string(m_vecPreBuffer.begin(), m_vecPreBuffer.end()) + "\n";
+    if (!m_habits.strQuery.empty()) {
+      DWORD cbWritten = 0;
+      System().WritePort(m_hPort, reinterpret_cast<LPBYTE>(m_habits.strQuery.data()),
+                         static_cast<DWORD>(m_habits.strQuery.size()), &cbWritten);
+    }
+    if (m_nHoldsLeft == 0 && m_habits.nHoldOffers != 0 && m_nCalls % 4 == 1) m_nHoldsLeft = m_habits.nHoldOffers + 1;
+    if (m_nHoldsLeft != 0 && --m_nHoldsLeft != 0) {
+      *pdwResult = 0;
+      return 1;
+    }
     *pdwResult = m_nCalls % 7 == 3 ? 0 : 1;
     return m_nCalls % 11 == 5 ? 0 : 1;
   }
@@ -165,6 +186,8 @@ public:
 private:
   bool m_bFamilyFirst = false;
   int m_nCalls = 0;
+  TFamilyHabits m_habits;
+  int m_nHoldsLeft = 0;  // the calls of a wait still to come, the one that goes on included
 };
 
 // The scanner that was replaced, as it was.
@@ -516,6 +539,7 @@ struct TLanguage {
   bool bSecond = true;
   bool bFamilyFirst = false;
   DWORD dwFailedJobTimeout = 0;
+  TFamilyHabits habits;
 };
 
 // Patterns from a few bytes, so that they share beginnings, repeat and run into the printer data.
@@ -553,6 +577,8 @@ TLanguage RandomLanguage(std::mt19937& random) {
   language.bSecond = random() % 3 != 0;
   language.bFamilyFirst = random() % 4 == 0;
   language.dwFailedJobTimeout = random() % 3 == 0 ? 200 : 0;
+  if (random() % 2 == 0) language.habits.strQuery = random() % 2 ? "?" : "\x1b" "s\r\n";
+  if (random() % 2 == 0) language.habits.nHoldOffers = 1 + static_cast<int>(random() % 4);
   return language;
 }
 
@@ -597,7 +623,7 @@ TRun RunJob(const TLanguage& language, std::string strJob, unsigned nSeed) {
   };
   test.pHandler->Use(std::make_unique<TRandomParser>(language.vecFirst),
                      language.bSecond ? std::make_unique<TRandomParser>(language.vecSecond) : nullptr,
-                     language.bFamilyFirst, language.dwFailedJobTimeout);
+                     language.bFamilyFirst, language.dwFailedJobTimeout, language.habits);
   DOC_INFO_1W info{const_cast<LPWSTR>(L"Labels"), nullptr, const_cast<LPWSTR>(L"RAW")};
   EXPECT_TRUE(test.pHandler->StartDocument(const_cast<LPWSTR>(L"Label Printer"), 7, 1, reinterpret_cast<LPBYTE>(&info)));
 
@@ -643,12 +669,13 @@ TEST(JobScanner, GivesTheSameBytesCommandsAndAnswersAsTheScannerItReplaced) {
   EXPECT_GT(cbWritten, 1000000u);
 }
 
-// A job of plain data and one command, in pieces of 3 bytes, through the new scanner.
-TRun RunCommandJob(const TCommand& command, const std::string& strJob) {
+// A job of plain data and one command, in pieces of 3 bytes, through the new scanner (or the old).
+template <class THandler = TScannerHandler>
+TRun RunCommandJob(const TCommand& command, const std::string& strJob, const TFamilyHabits& habits = {}) {
   // The job starts without a marker of the first parse handler: the family's takes over.
-  TTestHandler<TScannerHandler> test(0);
+  TTestHandler<THandler> test(0);
   test.pHandler->Use(std::make_unique<TRandomParser>(std::vector<TCommand>{}),
-                     std::make_unique<TRandomParser>(std::vector<TCommand>{command}), false, 0);
+                     std::make_unique<TRandomParser>(std::vector<TCommand>{command}), false, 0, habits);
   DOC_INFO_1W info{const_cast<LPWSTR>(L"Labels"), nullptr, const_cast<LPWSTR>(L"RAW")};
   EXPECT_TRUE(test.pHandler->StartDocument(const_cast<LPWSTR>(L"Label Printer"), 7, 1, reinterpret_cast<LPBYTE>(&info)));
   TRun run;
@@ -695,6 +722,22 @@ TEST(JobScanner, ACommandLengthOfZeroStillTakesThePattern) {
     EXPECT_EQ("8", run.strAnswers) << dwFlags;
     EXPECT_EQ("ab\x1bQcd\x1bQ", run.strWritten) << dwFlags;
   }
+}
+
+TEST(JobScanner, AFunctionThatWaitsForItsPrinterGetsTheSameBlockAgainAndTheDataFollowItsQueries) {
+  // A record the printer never gets, whose function asks the printer ("?") and finds it offline on
+  // three offers of the block behind it before it goes on: the job's data reach the printer after
+  // the fourth query, whole and once.
+  const TCommand record{30, "\x1bQ", 2, FLAG_CALL_AFTER | FLAG_SWALLOW, 1, LENGTH_FROM_BYTE};
+  const std::string strJob = "ab\x1bQ\x01xyzLABELS";  // the record's byte 01 counts 3 bytes behind it
+  const TFamilyHabits habits{"?", 3};
+  const TRun expected = RunCommandJob<TOldScannerHandler>(record, strJob, habits);
+  const TRun actual = RunCommandJob(record, strJob, habits);
+  EXPECT_EQ("ab????LABELS", actual.strWritten);
+  EXPECT_EQ(std::to_string(strJob.size()), actual.strAnswers);
+  EXPECT_EQ(4, std::count(actual.strEvents.begin(), actual.strEvents.end(), '\n'));
+  EXPECT_EQ(expected.strWritten, actual.strWritten);
+  EXPECT_EQ(expected.strEvents, actual.strEvents);
 }
 
 }  // namespace
