@@ -170,7 +170,7 @@ CHostileSystem* CHostileSystem::s_pCurrent = nullptr;
 struct TFamilyBounds {
   DWORD dwBiDirType;
   DWORD dwStatusMs;
-  // False where the printer is never asked, and where a printer not reached still leaves 0.
+  // False where the printer is never asked.
   bool bChecksTheBlock = true;
 };
 void PrintTo(const TFamilyBounds& bounds, std::ostream* pStream) { *pStream << "language id " << bounds.dwBiDirType; }
@@ -276,11 +276,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyBounds{16, POLLED_MS}, TFamilyBounds{18, ONE_REPLY_MS}, TFamilyBounds{22, POLLED_MS},
                       TFamilyBounds{23, POLLED_MS}, TFamilyBounds{24, POLLED_MS}, TFamilyBounds{25, POLLED_MS},
                       TFamilyBounds{32, POLLED_MS}, TFamilyBounds{39, POLLED_MS},
-                      TFamilyBounds{45, ONE_REPLY_MS, false}, TFamilyBounds{46, POLLED_MS},
+                      TFamilyBounds{45, ONE_REPLY_MS}, TFamilyBounds{46, POLLED_MS},
                       TFamilyBounds{47, POLLED_MS}, TFamilyBounds{48, POLLED_MS}, TFamilyBounds{50, POLLED_MS},
                       TFamilyBounds{51, POLLED_MS}, TFamilyBounds{58, NEVER_ASKS_MS, false},
-                      TFamilyBounds{64, MPCL_MS, false}, TFamilyBounds{69, ONE_REPLY_MS}, TFamilyBounds{70, POLLED_MS},
-                      TFamilyBounds{72, ONE_REPLY_MS, false}, TFamilyBounds{75, POLLED_MS},
+                      TFamilyBounds{64, MPCL_MS}, TFamilyBounds{69, ONE_REPLY_MS}, TFamilyBounds{70, POLLED_MS},
+                      TFamilyBounds{72, ONE_REPLY_MS}, TFamilyBounds{75, POLLED_MS},
                       TFamilyBounds{76, POLLED_MS}, TFamilyBounds{78, POLLED_MS}, TFamilyBounds{80, POLLED_MS},
                       TFamilyBounds{93, POLLED_MS}, TFamilyBounds{95, POLLED_MS}, TFamilyBounds{96, POLLED_MS},
                       TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS}),
