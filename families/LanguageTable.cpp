@@ -12,6 +12,7 @@
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/pago/TPagoPrinterHandlerClass.h"
@@ -85,8 +86,8 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_LEIBINGER, "LEIBINGER", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_KORTHO, "KORTHO", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_PAGO, "PAGO", PRINTER_TYPE_UNKNOWN, Handler<TPagoPrinterHandlerClass>},
-    {BIDIR_TYPE_KIARO, "KIARO", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_SWIFTCL, "SWIFTCL", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_KIARO, "KIARO", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
+    {BIDIR_TYPE_SWIFTCL, "SWIFTCL", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     // Known by its id only: "QVMGetStatusHITACHI" and a HITACHI tag give NONE.
     {BIDIR_TYPE_HITACHI, "HITACHI", PRINTER_TYPE_UNKNOWN, nullptr, LANGUAGE_NOT_FOUND_BY_NAME},
     {BIDIR_TYPE_EPSON, "EPSON", PRINTER_TYPE_COLOR_INK_JET_LABEL, Handler<TEpsonPrinterHandlerClass>},
@@ -95,9 +96,9 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_MACSA, "MACSA", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_REINER, "REINER", PRINTER_TYPE_UNKNOWN, Handler<TReinerPrinterHandlerClass>},
     {BIDIR_TYPE_REMOVED, "REMOVED", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_KIARO2L, "KIARO2L", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_KIARO2L, "KIARO2L", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     {BIDIR_TYPE_VIDEO, "VIDEO", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TVJ_WsiPrinterHandlerClass>},
-    {BIDIR_TYPE_SWIFT2, "SWIFT2", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_SWIFT2, "SWIFT2", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     {BIDIR_TYPE_VJCLR, "VJCLR", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET},
     {BIDIR_TYPE_DOMA, "DOMA", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_LEO, "LEO", PRINTER_TYPE_UNKNOWN, Handler<TLeonardoPrinterHandlerClass>},

@@ -1,5 +1,6 @@
 #include "LMTrans.h"
 
+#include "DriverFiles.h"
 #include "InfoSettings.h"
 #include "PugiLoader.h"
 #include "System.h"
@@ -159,34 +160,7 @@ LPCWSTR LMTrans::Translate(LPCWSTR pText, DWORD dwLanguage) {
 }
 
 std::wstring LMTrans::FindTransFile(LPCWSTR pPrinterName) {
-  std::wstring strName = pPrinterName ? pPrinterName : L"";
-  HANDLE hPrinter = nullptr;
-  if (!m_pSystem->OpenPrinter(strName.data(), &hPrinter, nullptr)) return {};
-  struct TPrinterCloser {
-    CSystem& system;
-    HANDLE hPrinter;
-    ~TPrinterCloser() { system.ClosePrinter(hPrinter); }
-  } closer{*m_pSystem, hPrinter};
-
-  DWORD cbNeeded = 0;
-  if (m_pSystem->GetPrinterDriver(hPrinter, nullptr, 3, nullptr, 0, &cbNeeded) || cbNeeded < sizeof(DRIVER_INFO_3W))
-    return {};
-  std::vector<BYTE> vecInfo(cbNeeded, 0);
-  if (!m_pSystem->GetPrinterDriver(hPrinter, nullptr, 3, vecInfo.data(), cbNeeded, &cbNeeded)) return {};
-
-  // The dependent files: texts with their zeros, ended by an empty one, packed into the answer's
-  // buffer; the walk never leaves that buffer.
-  const auto* pFiles = reinterpret_cast<const DRIVER_INFO_3W*>(vecInfo.data())->pDependentFiles;
-  const auto* pBegin = reinterpret_cast<const wchar_t*>(vecInfo.data());
-  const auto* pEnd = pBegin + vecInfo.size() / sizeof(wchar_t);
-  if (!pFiles || pFiles < pBegin || pFiles >= pEnd) return {};
-  for (const wchar_t* pFile = pFiles; pFile < pEnd && *pFile;) {
-    const size_t nLength = wcsnlen(pFile, static_cast<size_t>(pEnd - pFile));
-    const std::wstring_view file(pFile, nLength);
-    if (file.find(L".trans") != std::wstring_view::npos) return std::wstring(file);
-    pFile += nLength + 1;
-  }
-  return {};
+  return FindDependentFile(*m_pSystem, pPrinterName, L".trans");
 }
 
 void ClearTranslationCache() {

@@ -12,6 +12,7 @@
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
+#include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
@@ -102,6 +103,10 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {62, Is<TDodoPrinterHandlerClass>},
       {36, Is<TReinerPrinterHandlerClass>},
       {28, Is<TPagoPrinterHandlerClass>},
+      {29, Is<TKiaroPrinterHandlerClass>},
+      {30, Is<TKiaroPrinterHandlerClass>},
+      {38, Is<TKiaroPrinterHandlerClass>},
+      {40, Is<TKiaroPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
