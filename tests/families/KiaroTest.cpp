@@ -3,8 +3,10 @@
 
 #include "DriverRecords.h"
 #include "PrintJobFixture.h"
+#include "TestHandler.h"
 #include "direct/kiaro/KiaroCodeTables.h"
 #include "direct/kiaro/KiaroErrorText.h"
+#include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,6 +59,17 @@ TEST(KiaroCodeTables, ARowCoversTheCodesBetweenItsBounds) {
         c.bError ? GetKiaroErrorNumber(c.dwId, c.wCode) : GetKiaroWarningNumber(c.dwId, c.wCode);
     EXPECT_EQ(c.nNumber, nNumber.value_or(0)) << c.dwId << (c.bError ? " error " : " warning ") << c.wCode;
   }
+}
+
+// The driver's embedded command 8 pauses the job for its number of milliseconds; the family knows
+// no other command.
+TEST(KiaroHandler, DriverCommandEightPausesTheJob) {
+  TTestHandler<TKiaroPrinterHandlerClass> test{29};
+  EXPECT_EQ(1u, test.pHandler->HandleDriverCommand(8, 250));
+  EXPECT_EQ(std::vector<DWORD>{250}, test.pSystem->m_vecSleeps);
+  EXPECT_EQ(0u, test.pHandler->HandleDriverCommand(7, 250));
+  EXPECT_EQ(1u, test.pSystem->m_vecSleeps.size());
+  EXPECT_EQ(1u, test.pHandler->UseStartDocPortRetry());
 }
 
 std::wstring BuildPath(const char* pszPath) {
