@@ -35,19 +35,6 @@ DWORD TDirectQueryHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DW
   return dwPoll;
 }
 
-bool TDirectQueryHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion,
-                                           LPCWSTR pValueName, CSystem* pSystem, TStatusRequest& request) {
-  const bool bReported = TPortHandlerClass::QueryStatus(pStatusWord, pStatus, dwVersion, pValueName, pSystem, request);
-  // The report lists the printer's codes; one that was not reached has none, which would read "ok".
-  if (pStatus->nStatusCode == STATUS_CODE_NO_ANSWER && IsGetJSONRequest(pValueName) && m_pJsonDocument) {
-    TStatusResult result;
-    result.m_eOperationState = OPERATION_NOT_ACCESSIBLE;
-    m_pJsonDocument->Clear();
-    WriteJsonReport(result, request.m_strResponseType.c_str(), request.m_dwLanguage);
-  }
-  return bReported;
-}
-
 CPortCommunicator& TDirectQueryHandlerClass::Communicator() {
   if (!m_pCommunicator)
     m_pCommunicator =

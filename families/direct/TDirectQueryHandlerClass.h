@@ -42,10 +42,6 @@ public:
   // word (1: the job data may go on).
   DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
                       DWORD* pdwResult) override;
-  // The JSON report shows what the block shows: a printer the query did not reach is reported as
-  // not accessible, never as "ok".
-  bool QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
-                   CSystem* pSystem, TStatusRequest& request) override;
 
   // One poll of the family into the block. pdwActivity is the handler's state word in a job-time
   // poll (ACTIVITY_PRINTER_ERROR stops the job data) and null in a status query. dwDone: the reply

@@ -178,7 +178,15 @@ bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus,
   *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
   LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
   m_PrinterStatus = *pStatus;
-  if (IsGetJSONRequest(pValueName) && m_pJsonDocument && !m_pJsonDocument->HasText()) {
+  if (!IsGetJSONRequest(pValueName) || !m_pJsonDocument) return false;
+  if (pStatus->nStatusCode == STATUS_CODE_NO_ANSWER) {
+    // A printer that was not reached has no codes, which would read "ok": the report says what the
+    // block says.
+    TStatusResult result;
+    result.m_eOperationState = OPERATION_NOT_ACCESSIBLE;
+    m_pJsonDocument->Clear();
+    WriteJsonReport(result, request.m_strResponseType.c_str(), request.m_dwLanguage);
+  } else if (!m_pJsonDocument->HasText()) {
     // A family that asks its printer directly reports its printer's codes as they are.
     TStatusResult result;
     for (SHORT nCode : pStatus->anNativeCodes) {

@@ -2,6 +2,7 @@
 // stand-in of the printers' status library for queries, jobs and the maintenance utility's mutex.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "TestHandler.h"
 #include "direct/kiaro/KiaroCodeTables.h"
@@ -262,6 +263,14 @@ TEST_F(KiaroPrinter, APrinterTheLibraryDoesNotReachGivesMinusOne) {
   EXPECT_EQ(-1, status.nStatusCode);
   EXPECT_EQ(-1, status.anNativeCodes[0]);
   EXPECT_TRUE(Called("CFTClosePortExp(0x1001)"));
+}
+
+TEST_F(KiaroPrinter, TheReportOfAPrinterNotReachedSaysSoAsTheBlockDoes) {
+  UseLibrary(L"");
+  const JsonDocument report = ParseReport(
+      ReportText(spooler, hPort, LR"({"version":1,"responseType":"status3","clearCacheTimeout":0})"));
+  ASSERT_FALSE(report.HasParseError());
+  EXPECT_STREQ(L"error", report[L"overallStatus"].GetString());
 }
 
 TEST_F(KiaroPrinter, TheFirstBlockVersionAsksNothing) {
