@@ -38,6 +38,14 @@ set(BENCHMARK_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
 set(BENCHMARK_ENABLE_WERROR OFF CACHE BOOL "" FORCE)
 set(BENCHMARK_INSTALL_DOCS OFF CACHE BOOL "" FORCE)
 set(GIT_VERSION "0.0.0")  # the packaged sources carry no git history: take the release's version
+# Its feature checks would run test programs, which a cross build cannot: the answers for
+# mingw-w64 are given here. It has std::regex and a steady clock, and no POSIX regex.
+set(HAVE_STD_REGEX 1)
+set(HAVE_STEADY_CLOCK 1)
+foreach(feature GNU_POSIX_REGEX POSIX_REGEX)
+  set(COMPILE_HAVE_${feature} OFF CACHE INTERNAL "")
+  set(RUN_HAVE_${feature} 1 CACHE INTERNAL "")
+endforeach()
 add_subdirectory(${THIRD_PARTY_DIR}/benchmark ${CMAKE_BINARY_DIR}/benchmark EXCLUDE_FROM_ALL)
 # Its Windows code uses the narrow API under the default character set.
 target_compile_options(benchmark PRIVATE -UUNICODE -U_UNICODE)

@@ -4,7 +4,9 @@
 # printer). Then a driver package is made from the sample driver folder and run silently.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/build.sh" >/dev/null
+# Only what the two steps run: the DLL, the stand-ins of the spooler and winspool.drv with the
+# simulated printers, and the sample package with the stand-ins it carries.
+"$top/tools/build.sh" Stelbrin WinspoolStandIn stelbrin-spooler SentravoSample >/dev/null
 cd "$top/build/bin"
 "$top/build/wine-run" ./stelbrin-spooler.exe "$@"
 echo

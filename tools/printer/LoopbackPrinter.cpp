@@ -31,31 +31,24 @@ std::string CLoopbackPrinter::Received() const {
   return m_strReceived;
 }
 
-bool CLoopbackPrinter::WaitForBytes(size_t cbBytes, DWORD dwTimeoutMs) const {
+bool CLoopbackPrinter::WaitForClosedConnections(int nConnections, DWORD dwTimeoutMs) const {
   std::unique_lock<std::mutex> lock(m_mutex);
-  return m_cvReceived.wait_for(lock, std::chrono::milliseconds(dwTimeoutMs),
-                               [&] { return m_strReceived.size() >= cbBytes; });
-}
-
-int CLoopbackPrinter::Connections() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nConnections;
+  return m_cvClosed.wait_for(lock, std::chrono::milliseconds(dwTimeoutMs),
+                             [&] { return m_nClosedConnections >= nConnections; });
 }
 
 void CLoopbackPrinter::Serve() {
   for (;;) {
     SOCKET hClient = accept(m_hListener, nullptr, nullptr);
     if (hClient == INVALID_SOCKET) return;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      ++m_nConnections;
-    }
     char achBuffer[65536];
     for (int nRead; (nRead = recv(hClient, achBuffer, sizeof(achBuffer), 0)) > 0;) {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_strReceived.append(achBuffer, nRead);
-      m_cvReceived.notify_all();
     }
     closesocket(hClient);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nClosedConnections;
+    m_cvClosed.notify_all();
   }
 }

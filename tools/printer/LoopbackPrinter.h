@@ -16,9 +16,9 @@ public:
 
   std::string Address() const;  // "127.0.0.1:PORT"
   std::string Received() const;
-  // Waits until cbBytes have arrived (the network delivers them after the sender is done).
-  bool WaitForBytes(size_t cbBytes, DWORD dwTimeoutMs) const;
-  int Connections() const;
+  // Waits until nConnections connections have been closed by the sender: then everything it sent
+  // has arrived (the network delivers the last bytes after the sender is done).
+  bool WaitForClosedConnections(int nConnections, DWORD dwTimeoutMs) const;
 
 private:
   void Serve();
@@ -26,8 +26,8 @@ private:
   SOCKET m_hListener = INVALID_SOCKET;
   unsigned short m_usPort = 0;
   mutable std::mutex m_mutex;
-  mutable std::condition_variable m_cvReceived;
+  mutable std::condition_variable m_cvClosed;
   std::string m_strReceived;
-  int m_nConnections = 0;
+  int m_nClosedConnections = 0;
   std::thread m_thread;
 };

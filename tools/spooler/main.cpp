@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     PrintSampleJob(spooler, std::wstring(L"LAN_") + std::wstring(strTcpAddress.begin(), strTcpAddress.end()),
                    L"Network Label Printer", 2, network);
     if (pLoopback) {
-      pLoopback->WaitForBytes(1, 2000);
+      // The port closed the connection; what it sent may still be on its way.
+      if (!pLoopback->WaitForClosedConnections(1, 5000)) Say("  the connection was still open after 5 s");
       Say("  the printer received: %s", Printable(pLoopback->Received()).c_str());
     }
 
