@@ -188,6 +188,35 @@ struct TClarityHandler {
   TTestHandler<TVJ_ClarityPrinterHandlerClass> test;
 };
 
+std::string PollReply(unsigned wEcho, unsigned wLength, const std::string& strData) {
+  return CClarityPrinter::Frame(0x13, U16(0x5002) + std::string(6, '\0') + U16(wEcho) + U16(wLength) + strData);
+}
+
+// The poll's first states over replies cut after their header, with a data length beyond their
+// bytes, and a current job echoed as 3 (narrow text) whose date words did not all come.
+TEST(ClarityPoll, RepliesAreReadWithinTheirBytes) {
+  TClarityHandler clarity;
+  const std::string strFlags = PollReply(1, 0xFFFF, U32(5));
+  clarity.System().m_dqReads.push_back({strFlags.substr(0, 9)});
+  clarity.System().m_dqReads.push_back({strFlags.substr(9)});
+  clarity.System().m_dqReads.push_back({PollReply(4101, 0, "")});
+  clarity.System().m_dqReads.push_back({PollReply(3, 40, U16(3) + "JOB" + std::string(8, '\0') + U16(12))});
+  TPrinterStatus status{};
+  TStatusResult result;
+  DWORD dwFlags = 0, dwDone = 0;
+  for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(1, clarity.Handler().PollStep(dwFlags, status, dwDone, TVJ_ClarityPrinterHandlerClass::POLL_STATUS, result)) << i;
+  EXPECT_EQ(5u, dwFlags);
+  EXPECT_EQ(999, status.nStatusCode);
+  EXPECT_EQ(OPERATION_OFFLINE, result.m_eOperationState);
+  ASSERT_EQ(1u, result.m_vecStatus.size());
+  EXPECT_EQ(Shutdown, result.m_vecStatus[0].m_eID);
+  EXPECT_EQ(L"JOB", result.GetValue(CurrentJob).m_value.m_strValue);
+  EXPECT_STREQ("JOB", status.szJobName);
+  EXPECT_EQ(VALUE_TYPE_UNDEFINED, result.GetValue(JobSelectionDate).m_value.m_eValueType);
+  EXPECT_EQ(0u, dwDone);
+}
+
 std::string FaultsXml(const std::string& strFaults, const std::string& strWarnings) {
   return "<Errors><Faults>" + strFaults + "</Faults><Warnings>" + strWarnings + "</Warnings></Errors>";
 }
