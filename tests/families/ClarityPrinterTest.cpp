@@ -113,6 +113,19 @@ TEST_F(ClarityPrinter, ARunningPrinterEndsTheJobTimePollAfterItsFlags) {
   EXPECT_NE(std::string::npos, printer.Documents().back().strData.find("LABEL"));
 }
 
+TEST_F(ClarityPrinter, AFaultReportedOnlyLetsTheJobGoOn) {
+  UseLanguage(41);
+  printer.SetFlags(2 | 4);
+  printer.SetFaultsXml(PRINTHEAD_FAULT);
+  TSettings settings;
+  settings.bTrackingVersion = 2;
+  settings.wCheckType = 6;
+  const TJobRun run = RunJob(SettingsRecord(settings) + "LABEL");
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ(1, printer.Commands(4097));
+  EXPECT_NE(std::string::npos, printer.Documents().back().strData.find("LABEL"));
+}
+
 TEST_F(ClarityPrinter, AFaultStopsTheJob) {
   UseLanguage(41);
   printer.SetFlags(2 | 4);
@@ -166,6 +179,7 @@ TEST_F(ClarityPrinter, ARefusedJobFailsAndItsRestIsDropped) {
   EXPECT_FALSE(run.outcome.bResult);
   EXPECT_EQ(L"Printing failed", LastJobText(run.dwJobId));
   EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABEL"));
+  EXPECT_EQ(1, printer.RequestCount("job request"));
 }
 
 std::string ItemList(const std::string& strNames) { return "\x1B##\x10"s + U16(static_cast<unsigned>(strNames.size())) + strNames; }

@@ -360,6 +360,26 @@ TEST(ClarityJobStream, AnEmptyItemListLetsTheJobGoOn) {
   EXPECT_TRUE(clarity.System().m_strWritten.empty());
 }
 
+// A refused frame fails the job; what follows is reported written without reaching the printer,
+// and its frames wait for no answer.
+TEST(ClarityJobStream, ARefusedFrameDropsTheRestOfTheJob) {
+  TClarityHandler clarity;
+  ASSERT_TRUE(clarity.Send(BuildClarityFrame(0x13, "request")));
+  clarity.System().m_dqReads.push_back({CClarityPrinter::Frame(0x1B, U16(0) + U32(6))});
+  DWORD dwResult = 1, dwHandled = 0;
+  EXPECT_EQ(0u, clarity.Handler().OnCallFunction(TParseHandlerVJ_Clarity::FUNCTION_FRAME,
+                                                 TParseHandlerVJ_Clarity::COMMAND_ACK_FRAME, 1, &dwResult, &dwHandled));
+  EXPECT_EQ(1u, dwResult);
+  EXPECT_EQ(L"Printing failed", clarity.LastText());
+  const size_t cbBefore = clarity.System().m_strWritten.size();
+  EXPECT_TRUE(clarity.Send(ClarityHeaderFrame(0x17, 0)));
+  EXPECT_TRUE(clarity.Send("LABEL"));
+  EXPECT_EQ(cbBefore, clarity.System().m_strWritten.size());
+  const DWORD dwTick = clarity.System().m_dwTick;
+  EXPECT_EQ(1u, clarity.CallUntilDone(TParseHandlerVJ_Clarity::FUNCTION_FRAME, TParseHandlerVJ_Clarity::COMMAND_FRAME, 1));
+  EXPECT_EQ(dwTick, clarity.System().m_dwTick);
+}
+
 // The printer stops answering: after 20000 ms the job fails and its rest is dropped.
 TEST(ClarityJobStream, TheHandshakeEndsAfterTwentySeconds) {
   TClarityHandler clarity;

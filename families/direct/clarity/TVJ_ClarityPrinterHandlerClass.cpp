@@ -170,6 +170,8 @@ BOOL TVJ_ClarityPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dw
 
 BOOL TVJ_ClarityPrinterHandlerClass::EndDocument() {
   if (m_pPortCommunicator && ExchangeUnderWay()) m_pPortCommunicator->Reset();
+  // A job that ended inside the job-time chain leaves no half chain to the next status query.
+  m_nPollState = 0;
   return TPortHandlerClassContainer::EndDocument();
 }
 
@@ -480,7 +482,8 @@ DWORD TVJ_ClarityPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD dwP
     case TFrames::FUNCTION_ITEM_LIST:
       return CheckItemList(pdwResult);
     case TFrames::FUNCTION_FRAME:
-      if (m_nJobSendState > JOB_SEND_ANSWER_DUE ||
+      // The frames of a refused job are dropped: the printer has nothing to answer.
+      if (m_nJobFailure == JOB_FAILED || m_nJobSendState > JOB_SEND_ANSWER_DUE ||
           (dwParameter == TFrames::COMMAND_FRAME && m_nJobSendState != JOB_SEND_IDLE))
         return 1;
       return AwaitPrinterFrames(dwParameter, pdwResult);
