@@ -17,7 +17,7 @@ const char* const PRINTHEAD_FAULT =
     "<Errors><Faults><F Name=\"PHD1NoPrintHead\">Printhead absent</F></Faults><Warnings/></Errors>";
 
 class ClarityPrinter : public CPrintJobFixture<CClarityPrinter> {
-protected:
+ protected:
   JsonDocument Report() {
     JsonDocument report = ParseReport(ReportText(spooler, hPort, FULL_STATUS));
     EXPECT_FALSE(report.HasParseError());
@@ -33,7 +33,8 @@ protected:
   }
   static std::wstring Statuses(const JsonDocument& report) {
     std::wstring strStatuses;
-    for (const auto& entry : report[L"deviceStatus"].GetArray()) strStatuses += std::wstring(entry[L"internalId"].GetString()) + L";";
+    for (const auto& entry : report[L"deviceStatus"].GetArray())
+      strStatuses += std::wstring(entry[L"internalId"].GetString()) + L";";
     return strStatuses;
   }
   // The commands the printer was asked, in the poll's order, as "command=count;".
@@ -54,8 +55,9 @@ protected:
 TEST_F(ClarityPrinter, TheFullReportRunsTheWholePoll) {
   UseLanguage(41);
   printer.SetFlags(2 | 8 | 16);
-  printer.SetSuppliesXml("<Supplies><Supply type=\"Ink\"><level>64</level><expires>08:00:00 01/03/2027</expires>"
-                         "</Supply></Supplies>");
+  printer.SetSuppliesXml(
+      "<Supplies><Supply type=\"Ink\"><level>64</level><expires>08:00:00 01/03/2027</expires>"
+      "</Supply></Supplies>");
   CClarityPrinter::TCurrentJob job;
   job.strName = L"CARTON";
   const unsigned short awDate[] = {9, 5, 7, 3, 2, 2026};
@@ -68,10 +70,11 @@ TEST_F(ClarityPrinter, TheFullReportRunsTheWholePoll) {
   const JsonDocument report = Report();
   EXPECT_EQ("1=1;4101=1;8=1;4097=1;4102=1;2=1;", Commands());
   EXPECT_EQ(6, printer.RequestCount("ack"));
-  EXPECT_EQ(L"CurrentJob=CARTON;JobSelectionDate=2026-02-03 09:05:07;FirmwareVersion=4.2.1;BatchProductCount=1500;"
-            L"TotalProductCount=90000;PrintThroughput=120;PrintEfficiency=97;LongtermPrintThroughput=110;"
-            L"LongtermPrintEfficiency=95;",
-            ParameterText(report[L"deviceParameters"]));
+  EXPECT_EQ(
+      L"CurrentJob=CARTON;JobSelectionDate=2026-02-03 09:05:07;FirmwareVersion=4.2.1;BatchProductCount=1500;"
+      L"TotalProductCount=90000;PrintThroughput=120;PrintEfficiency=97;LongtermPrintThroughput=110;"
+      L"LongtermPrintEfficiency=95;",
+      ParameterText(report[L"deviceParameters"]));
   EXPECT_EQ(L"Ink: ExpiryDate=2027-03-01;Level=64;\n", Consumables(report));
   EXPECT_EQ(L"InkLow;", Statuses(report));
 }
@@ -154,8 +157,8 @@ const std::string JOB_ACK = CClarityPrinter::Frame(0x17, "");
 
 TEST_F(ClarityPrinter, JobFramesAreAnsweredFrameByFrame) {
   UseLanguage(41);
-  const std::string strFrames = JobRequest("one") + JOB_ACK + JobRequest("two") + JOB_ACK +
-                                CClarityPrinter::Frame(0x11, "plain") + "LABEL";
+  const std::string strFrames =
+      JobRequest("one") + JOB_ACK + JobRequest("two") + JOB_ACK + CClarityPrinter::Frame(0x11, "plain") + "LABEL";
   const TJobRun run = RunJob(JobWithSettings(strFrames, 2));
   EXPECT_TRUE(run.outcome.bResult);
   EXPECT_EQ(2, printer.RequestCount("job request"));
@@ -182,8 +185,12 @@ TEST_F(ClarityPrinter, ARefusedJobFailsAndItsRestIsDropped) {
   EXPECT_EQ(1, printer.RequestCount("job request"));
 }
 
-std::string ItemList(const std::string& strNames) { return "\x1B##\x10"s + U16(static_cast<unsigned>(strNames.size())) + strNames; }
-std::string ItemData(const std::string& strData) { return "\x1B##\x11"s + U32(static_cast<unsigned>(strData.size())) + strData; }
+std::string ItemList(const std::string& strNames) {
+  return "\x1B##\x10"s + U16(static_cast<unsigned>(strNames.size())) + strNames;
+}
+std::string ItemData(const std::string& strData) {
+  return "\x1B##\x11"s + U32(static_cast<unsigned>(strData.size())) + strData;
+}
 
 TEST_F(ClarityPrinter, ItemDataGoOnlyWhenThePrinterLacksAnItem) {
   UseLanguage(41);

@@ -1,6 +1,8 @@
 // Clarity printers at unit level: the frame format, the reply reader, the parsers of the supply,
 // version and fault replies, the job stream's command lengths, and the job-stream exchanges of the
 // handler over a fake seam (the item list in blocks, the printer that stops answering).
+#include <gtest/gtest.h>
+
 #include "ClarityPrinter.h"
 #include "FakeSystem.h"
 #include "FamilyTestHelpers.h"
@@ -15,15 +17,14 @@
 #include "direct/clarity/TParseHandlerVJ_Clarity.h"
 #include "direct/clarity/TVJ_ClarityPrinterHandlerClass.h"
 
-#include <gtest/gtest.h>
-
 namespace {
 
 using namespace std::string_literals;
 
 std::string Hex(const std::string& strHex) {
   std::string strBytes;
-  for (size_t i = 0; i + 1 < strHex.size(); i += 3) strBytes += static_cast<char>(std::stoi(strHex.substr(i, 2), nullptr, 16));
+  for (size_t i = 0; i + 1 < strHex.size(); i += 3)
+    strBytes += static_cast<char>(std::stoi(strHex.substr(i, 2), nullptr, 16));
   return strBytes;
 }
 
@@ -58,7 +59,7 @@ TEST(ClarityReader, FramesThatEndAWait) {
       {strShort12, 0, false},      // 0x13 has no bit of 0x0C
       {strShort12, 1, false},
       {strShort12, -1, false},
-      {strShort18, 1, true},       // both low bits of 0x13 in an 18-byte frame
+      {strShort18, 1, true},  // both low bits of 0x13 in an 18-byte frame
       {CClarityPrinter::Frame(0x17, ""), 0, true},
       {CClarityPrinter::Frame(0x17, ""), 1, false},
       {strShort18.substr(0, 17), 1, false},  // not all of it yet
@@ -78,7 +79,8 @@ TEST(ClarityReader, FramesThatEndAWait) {
 }
 
 TEST(ClarityReader, APollReplyIsCompleteWithItsWholeFrame) {
-  const std::string strReply = CClarityPrinter::Frame(0x13, U16(0x5002) + std::string(6, '\0') + U16(1) + U16(4) + U32(2));
+  const std::string strReply =
+      CClarityPrinter::Frame(0x13, U16(0x5002) + std::string(6, '\0') + U16(1) + U16(4) + U32(2));
   CClarityPortReader reader(nullptr, nullptr, nullptr);
   const int nPoll = CClarityPortReader::EXPECT_POLL_REPLY;
   EXPECT_FALSE(ReaderFrame(reader, strReply.substr(0, 9), nPoll).has_value());  // the header alone
@@ -137,7 +139,8 @@ TEST(ClaritySupplies, LevelsUsageAndTheSimulatorsNamedValues) {
   ParseClaritySupplies(19, strSimulator, status, {L"Makeup", L"Ink"}, sim, 77);
   EXPECT_EQ(10055, CStatusBlockWriter::WideSlot(status, 18));
   std::wstring strValues;
-  for (const TConsumableParameter& p : sim.GetConsumableValues(Ink)) strValues += std::to_wstring(p.m_eParameter) + L"=" + p.m_value.ToString() + L";";
+  for (const TConsumableParameter& p : sim.GetConsumableValues(Ink))
+    strValues += std::to_wstring(p.m_eParameter) + L"=" + p.m_value.ToString() + L";";
   EXPECT_EQ(L"2=2023-02-01;4=P-1;21=250;22=200;1=55;", strValues);
 }
 
@@ -146,7 +149,9 @@ TEST(ClaritySupplies, TheVersion) {
     std::string strXml;
     std::wstring strVersion;
   } cases[] = {
-      {"<Version><C Name=\"Clarity\"><V Name=\"Version\">1.2</V></C><C Name=\"Clarity\"><V Name=\"Version\">1.3</V></C></Version>", L"1.3"},
+      {"<Version><C Name=\"Clarity\"><V Name=\"Version\">1.2</V></C><C Name=\"Clarity\"><V "
+       "Name=\"Version\">1.3</V></C></Version>",
+       L"1.3"},
       {"<Version><Build><BuildString>B-7</BuildString></Build></Version>", L"B-7"},
       {"<Other/>", L""},
   };
@@ -205,7 +210,9 @@ TEST(ClarityPoll, RepliesAreReadWithinTheirBytes) {
   TStatusResult result;
   DWORD dwFlags = 0, dwDone = 0;
   for (int i = 0; i < 6; ++i)
-    ASSERT_EQ(1, clarity.Handler().PollStep(dwFlags, status, dwDone, TVJ_ClarityPrinterHandlerClass::POLL_STATUS, result)) << i;
+    ASSERT_EQ(1,
+              clarity.Handler().PollStep(dwFlags, status, dwDone, TVJ_ClarityPrinterHandlerClass::POLL_STATUS, result))
+        << i;
   EXPECT_EQ(5u, dwFlags);
   EXPECT_EQ(999, status.nStatusCode);
   EXPECT_EQ(OPERATION_OFFLINE, result.m_eOperationState);
@@ -233,7 +240,8 @@ TEST(ClarityFaults, ThePrintheadFaultAndTheJobText) {
   TClarityHandler clarity;
   TPrinterStatus status{};
   TStatusResult result;
-  ParseClarityFaults(clarity.Handler(), result, FaultsXml("<F Name=\"PHD1NoPrintHead\">Printhead absent</F>", ""), status);
+  ParseClarityFaults(clarity.Handler(), result, FaultsXml("<F Name=\"PHD1NoPrintHead\">Printhead absent</F>", ""),
+                     status);
   ASSERT_EQ(1u, result.m_vecStatus.size());
   EXPECT_EQ(PrintheadMissing, result.m_vecStatus[0].m_eID);
   EXPECT_EQ(STATUS_TYPE_ERROR, result.m_vecStatus[0].m_eType);
@@ -244,8 +252,8 @@ TEST(ClarityFaults, ThePrintheadFaultAndTheJobText) {
   // Warnings follow the faults; the rows of 449 to 452 stay errors; unknown names keep their text.
   TStatusResult mixed;
   ParseClarityFaults(clarity.Handler(), mixed,
-                     FaultsXml("<F Name=\"Mystery\">odd</F>",
-                               "<W Name=\"LowRibbon\">low</W><W Name=\"" + Key449() + "\">x</W><W Name=\"Other\">y</W>"),
+                     FaultsXml("<F Name=\"Mystery\">odd</F>", "<W Name=\"LowRibbon\">low</W><W Name=\"" + Key449() +
+                                                                  "\">x</W><W Name=\"Other\">y</W>"),
                      status);
   ASSERT_EQ(4u, mixed.m_vecStatus.size());
   EXPECT_EQ(UnknownError, mixed.m_vecStatus[0].m_eID);
@@ -302,8 +310,9 @@ TEST(ClarityJobStream, CommandLengths) {
   } cases[] = {{3, false, 0}, {5, true, 22}, {22, true, 22}};
   for (const auto& c : cases) {
     DWORD dwLength = 0;
-    EXPECT_EQ(c.bKnown, parser.GetCommandLength(reinterpret_cast<const BYTE*>(strFrame.data()), static_cast<DWORD>(c.nBytes),
-                                                TParseHandlerVJ_Clarity::COMMAND_FRAME, dwLength))
+    EXPECT_EQ(c.bKnown,
+              parser.GetCommandLength(reinterpret_cast<const BYTE*>(strFrame.data()), static_cast<DWORD>(c.nBytes),
+                                      TParseHandlerVJ_Clarity::COMMAND_FRAME, dwLength))
         << c.nBytes;
     if (c.bKnown) {
       EXPECT_EQ(c.dwLength, dwLength) << c.nBytes;
@@ -313,18 +322,23 @@ TEST(ClarityJobStream, CommandLengths) {
   std::string strZero = strFrame;
   strZero[2] = 0;
   DWORD dwLength = 0;
-  ASSERT_TRUE(parser.GetCommandLength(reinterpret_cast<const BYTE*>(strZero.data()), 22, TParseHandlerVJ_Clarity::COMMAND_FRAME, dwLength));
+  ASSERT_TRUE(parser.GetCommandLength(reinterpret_cast<const BYTE*>(strZero.data()), 22,
+                                      TParseHandlerVJ_Clarity::COMMAND_FRAME, dwLength));
   EXPECT_EQ(10u, dwLength);
   // Item data: the head alone while they are sent, all of it when not.
   const std::string strItemData = "\x1B##\x11"s + U32(5) + "ITEMS";
-  ASSERT_TRUE(parser.GetCommandLength(reinterpret_cast<const BYTE*>(strItemData.data()), 13, TParseHandlerVJ_Clarity::COMMAND_ITEM_DATA, dwLength));
+  ASSERT_TRUE(parser.GetCommandLength(reinterpret_cast<const BYTE*>(strItemData.data()), 13,
+                                      TParseHandlerVJ_Clarity::COMMAND_ITEM_DATA, dwLength));
   EXPECT_EQ(8u, dwLength);
   parser.m_bSendItemData = 0;
-  ASSERT_TRUE(parser.GetCommandLength(reinterpret_cast<const BYTE*>(strItemData.data()), 13, TParseHandlerVJ_Clarity::COMMAND_ITEM_DATA, dwLength));
+  ASSERT_TRUE(parser.GetCommandLength(reinterpret_cast<const BYTE*>(strItemData.data()), 13,
+                                      TParseHandlerVJ_Clarity::COMMAND_ITEM_DATA, dwLength));
   EXPECT_EQ(13u, dwLength);
 }
 
-std::string ItemListCommand(const std::string& strNames) { return "\x1B##\x10"s + U16(static_cast<unsigned>(strNames.size())) + strNames; }
+std::string ItemListCommand(const std::string& strNames) {
+  return "\x1B##\x10"s + U16(static_cast<unsigned>(strNames.size())) + strNames;
+}
 
 std::string Utf16(const std::wstring& strText) {
   std::string strBytes;
@@ -355,7 +369,8 @@ TEST(ClarityJobStream, AnEmptyItemListLetsTheJobGoOn) {
   TClarityHandler clarity;
   ASSERT_TRUE(clarity.Send(ItemListCommand("")));
   DWORD dwResult = 0, dwHandled = 0;
-  EXPECT_EQ(1u, clarity.Handler().OnCallFunction(TParseHandlerVJ_Clarity::FUNCTION_ITEM_LIST, 16, 2, &dwResult, &dwHandled));
+  EXPECT_EQ(
+      1u, clarity.Handler().OnCallFunction(TParseHandlerVJ_Clarity::FUNCTION_ITEM_LIST, 16, 2, &dwResult, &dwHandled));
   EXPECT_EQ(1u, dwResult);
   EXPECT_TRUE(clarity.System().m_strWritten.empty());
 }
@@ -376,7 +391,8 @@ TEST(ClarityJobStream, ARefusedFrameDropsTheRestOfTheJob) {
   EXPECT_TRUE(clarity.Send("LABEL"));
   EXPECT_EQ(cbBefore, clarity.System().m_strWritten.size());
   const DWORD dwTick = clarity.System().m_dwTick;
-  EXPECT_EQ(1u, clarity.CallUntilDone(TParseHandlerVJ_Clarity::FUNCTION_FRAME, TParseHandlerVJ_Clarity::COMMAND_FRAME, 1));
+  EXPECT_EQ(1u,
+            clarity.CallUntilDone(TParseHandlerVJ_Clarity::FUNCTION_FRAME, TParseHandlerVJ_Clarity::COMMAND_FRAME, 1));
   EXPECT_EQ(dwTick, clarity.System().m_dwTick);
 }
 
@@ -385,7 +401,8 @@ TEST(ClarityJobStream, TheHandshakeEndsAfterTwentySeconds) {
   TClarityHandler clarity;
   ASSERT_TRUE(clarity.Send(BuildClarityFrame(0x11, "data")));
   const DWORD dwStart = clarity.System().m_dwTick;
-  EXPECT_EQ(1u, clarity.CallUntilDone(TParseHandlerVJ_Clarity::FUNCTION_FRAME, TParseHandlerVJ_Clarity::COMMAND_FRAME, 100000));
+  EXPECT_EQ(1u, clarity.CallUntilDone(TParseHandlerVJ_Clarity::FUNCTION_FRAME, TParseHandlerVJ_Clarity::COMMAND_FRAME,
+                                      100000));
   EXPECT_GT(clarity.System().m_dwTick - dwStart, 20000u);
   EXPECT_LT(clarity.System().m_dwTick - dwStart, 45000u);
   EXPECT_EQ(L"Printing failed - Not Accessible.", clarity.LastText());

@@ -1,8 +1,8 @@
 #include "CClarityPortReader.h"
 
-#include "ClarityFrame.h"
-
 #include <algorithm>
+
+#include "ClarityFrame.h"
 
 namespace {
 

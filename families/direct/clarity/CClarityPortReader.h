@@ -5,7 +5,7 @@
 #include "PortCommunicator.h"
 
 class CClarityPortReader : public CPortReader {
-public:
+ public:
   // What a wait expects (the reader's expected state in the custom mode).
   static constexpr int EXPECT_ANY = 0;         // a frame with a kind bit of 0x0C ends it too
   static constexpr int EXPECT_ANSWER = 1;      // only an 18-byte answer or a 'C' frame ends it
@@ -21,6 +21,6 @@ public:
   // The next frame in the window [nFrom, nEnd): its offset and length (true), or none.
   static bool FindFrame(const BYTE* pBuffer, size_t nFrom, size_t nEnd, size_t& nAt, size_t& nLength);
 
-private:
+ private:
   bool FindPollReply(const BYTE* pBuffer, size_t nReceived);
 };

@@ -3,14 +3,14 @@
 // status code through the family's fault table; the printer's fault numbers go into the status
 // block's words W[1] onwards and the faults' texts onto the spooler job.
 
-#include "StatusIDs.h"
-#include "StatusResult.h"
-
 #include <windows.h>
 
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "StatusIDs.h"
+#include "StatusResult.h"
 
 class TVJ_ClarityPrinterHandlerClass;
 struct TPrinterStatus;

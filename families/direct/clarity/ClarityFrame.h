@@ -20,12 +20,12 @@ constexpr size_t CLARITY_CRC_SIZE = 2;
 
 // Kinds the monitor sends and the kind bits it reads.
 constexpr BYTE CLARITY_KIND_REQUEST = 0x13;
-constexpr BYTE CLARITY_KIND_ACK = 0x17;           // after a reply; also the last block of an item list
-constexpr BYTE CLARITY_KIND_ACK_MORE = 0x15;      // an item-list block with more to come
-constexpr BYTE CLARITY_KIND_ANSWER = 0x47;        // the answer to a printer frame of kind 0x43
-constexpr BYTE CLARITY_KIND_ASKS_ANSWER = 0x43;   // 'C': the printer asks for an answer
-constexpr BYTE CLARITY_KIND_REFUSED = 0x08;       // the exchange was refused or failed
-constexpr BYTE CLARITY_KIND_ENDS_WAIT = 0x0C;     // ends a wait that expects no particular answer
+constexpr BYTE CLARITY_KIND_ACK = 0x17;          // after a reply; also the last block of an item list
+constexpr BYTE CLARITY_KIND_ACK_MORE = 0x15;     // an item-list block with more to come
+constexpr BYTE CLARITY_KIND_ANSWER = 0x47;       // the answer to a printer frame of kind 0x43
+constexpr BYTE CLARITY_KIND_ASKS_ANSWER = 0x43;  // 'C': the printer asks for an answer
+constexpr BYTE CLARITY_KIND_REFUSED = 0x08;      // the exchange was refused or failed
+constexpr BYTE CLARITY_KIND_ENDS_WAIT = 0x0C;    // ends a wait that expects no particular answer
 constexpr BYTE CLARITY_KIND_LOW_BITS = 0x03;
 
 // The remainder of the payload by the polynomial 0x1021 (initial value 0, no final XOR), fed in at

@@ -1,18 +1,17 @@
 #include "ClaritySupplies.h"
 
+#include <cwchar>
+#include <pugixml.hpp>
+#include <utility>
+
 #include "BiDirType.h"
 #include "StatusBlockWriter.h"
 #include "StatusResult.h"
 
-#include <pugixml.hpp>
-
-#include <cwchar>
-#include <utility>
-
 namespace {
 
-constexpr int LEVEL_OFFSET = 10000;  // a level word is 10000 + percent
-constexpr size_t STAMP_LENGTH = 15;  // the shortest "hh:mm:ss D/M/YY" the printers send
+constexpr int LEVEL_OFFSET = 10000;      // a level word is 10000 + percent
+constexpr size_t STAMP_LENGTH = 15;      // the shortest "hh:mm:ss D/M/YY" the printers send
 constexpr size_t STAMP_TIME_LENGTH = 9;  // "hh:mm:ss "
 constexpr size_t SHORTEST_DAY_MONTH_YEAR = 5;
 
@@ -105,11 +104,16 @@ void StoreSupply(const TSupply& supply, EConsumableID eConsumable, bool bInk, si
 }  // namespace
 
 EConsumableID ConsumableFromSupplyName(const std::wstring& strName) {
-  static const std::pair<const wchar_t*, EConsumableID> NAMES[] = {
-      {L"Makeup", Solvent},           {L"1-Makeup", Solvent},         {L"Ink", Ink},
-      {L"2-Ink", Ink},                {L"Ink-Cartridge1", Cartridge1}, {L"Ink-Cartridge2", Cartridge2},
-      {L"Ink-Cartridge3", Cartridge3}, {L"Ink-Cartridge4", Cartridge4}, {L"Ribbon", Ribbon},
-      {L"Labels", Media}};
+  static const std::pair<const wchar_t*, EConsumableID> NAMES[] = {{L"Makeup", Solvent},
+                                                                   {L"1-Makeup", Solvent},
+                                                                   {L"Ink", Ink},
+                                                                   {L"2-Ink", Ink},
+                                                                   {L"Ink-Cartridge1", Cartridge1},
+                                                                   {L"Ink-Cartridge2", Cartridge2},
+                                                                   {L"Ink-Cartridge3", Cartridge3},
+                                                                   {L"Ink-Cartridge4", Cartridge4},
+                                                                   {L"Ribbon", Ribbon},
+                                                                   {L"Labels", Media}};
   for (const auto& [pszName, eConsumable] : NAMES)
     if (strName == pszName) return eConsumable;
   return static_cast<EConsumableID>(0);
@@ -146,8 +150,8 @@ void ParseClaritySupplies(size_t nFirstSlot, const std::string& strXml, TPrinter
   for (const std::wstring& strName : vecNames) {
     const EConsumableID eConsumable = ConsumableFromSupplyName(strName);
     for (const pugi::xml_node& element : supplies.children()) {
-      const TSupply supply = dwBiDirType == BIDIR_TYPE_VJSIM ? ReadNamedSupply(element, strName)
-                                                             : ReadTypedSupply(element, strName);
+      const TSupply supply =
+          dwBiDirType == BIDIR_TYPE_VJSIM ? ReadNamedSupply(element, strName) : ReadTypedSupply(element, strName);
       if (supply.strLevel.empty()) continue;
       StoreSupply(supply, eConsumable, bInk, nSlot, status, result);
       break;

@@ -2,12 +2,12 @@
 // The XML replies of the Clarity poll that carry supplies and the firmware version: consumable
 // parameters, the supply levels in the status block and the version of the status result.
 
-#include "ConsumableParameters.h"
-
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "ConsumableParameters.h"
 
 class TStatusResult;
 struct TPrinterStatus;

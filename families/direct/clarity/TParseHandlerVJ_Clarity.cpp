@@ -1,10 +1,10 @@
 #include "TParseHandlerVJ_Clarity.h"
 
-#include "ClarityFrame.h"
-#include "direct/leonardo/TParseHandlerLeonardo.h"
-
 #include <algorithm>
 #include <cstdint>
+
+#include "ClarityFrame.h"
+#include "direct/leonardo/TParseHandlerLeonardo.h"
 
 namespace {
 
@@ -52,8 +52,7 @@ bool TParseHandlerVJ_Clarity::GetCommandLength(const BYTE* pData, DWORD dwAvaila
       if (dwAvailable < FRAME_MINIMUM_BYTES) return false;
       dwLength = std::max<DWORD>(Word(pData, CLARITY_LENGTH_AT), CLARITY_HEADER_SIZE);
       return true;
-    default:
-      return GetDriverMarkerLength(pData, dwAvailable, dwCommandId, dwLength, MARKER_MINIMUM_BYTES);
+    default: return GetDriverMarkerLength(pData, dwAvailable, dwCommandId, dwLength, MARKER_MINIMUM_BYTES);
   }
 }
 

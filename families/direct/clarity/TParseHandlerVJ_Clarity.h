@@ -6,7 +6,7 @@
 #include "ParseHandler.h"
 
 class TParseHandlerVJ_Clarity : public TParseHandler {
-public:
+ public:
   static constexpr DWORD COMMAND_ACK_FRAME = 301;  // an acknowledgement frame A5 17 0A
   static constexpr DWORD COMMAND_FRAME = 300;      // any frame
   static constexpr DWORD COMMAND_ITEM_LIST = 16;   // ESC # # 0x10, u16 length, '|'-separated names

@@ -1,5 +1,11 @@
 #include "TVJ_ClarityPrinterHandlerClass.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
 #include "CClarityPortReader.h"
 #include "ClarityFaults.h"
 #include "ClarityFrame.h"
@@ -10,12 +16,6 @@
 #include "StatusResult.h"
 #include "System.h"
 #include "TParseHandlerVJ_Clarity.h"
-
-#include <algorithm>
-#include <cctype>
-#include <cstring>
-#include <string_view>
-#include <vector>
 
 namespace {
 
@@ -150,8 +150,7 @@ bool TVJ_ClarityPrinterHandlerClass::ExchangeUnderWay() {
   return communicator.Reader().IsArmed() && communicator.Writer().IsPending();
 }
 
-BOOL TVJ_ClarityPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
-                                                   LPBYTE pDocInfo) {
+BOOL TVJ_ClarityPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
   m_nJobFailure = 0;
   m_nJobSendState = JOB_SEND_IDLE;
   m_nPollState = 0;
@@ -271,17 +270,18 @@ BYTE TVJ_ClarityPrinterHandlerClass::PollStep(DWORD& dwFlags, TPrinterStatus& st
       nStep = SendRequest(strData, COMMAND_COUNTERS, 11, nullptr);
       if (!strData.empty()) TakeCounters(strData, result);
       break;
-    case 1: case 3: case 5: case 7: case 9: case 11:
-      nStep = Acknowledge(m_nPollState, nMode, status, dwDone);
-      break;
-    default:
-      break;
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 11: nStep = Acknowledge(m_nPollState, nMode, status, dwDone); break;
+    default: break;
   }
   return nStep;
 }
 
-BYTE TVJ_ClarityPrinterHandlerClass::SendRequest(std::string& strData, WORD wCommand, DWORD dwNextState,
-                                                 WORD* pwEcho) {
+BYTE TVJ_ClarityPrinterHandlerClass::SendRequest(std::string& strData, WORD wCommand, DWORD dwNextState, WORD* pwEcho) {
   strData.clear();
   CPortCommunicator& communicator = Communicator();
   if (!ExchangeUnderWay()) {
@@ -293,30 +293,26 @@ BYTE TVJ_ClarityPrinterHandlerClass::SendRequest(std::string& strData, WORD wCom
     reader.m_nExpectedState = CClarityPortReader::EXPECT_POLL_REPLY;
   }
   switch (communicator.SendRead()) {
-    case COMM_IN_PROGRESS:
-      return 1;
+    case COMM_IN_PROGRESS: return 1;
     case COMM_SEND_FAILED:
-    case COMM_READ_FAILED:
-      m_nPollState = 0;
-      return 0;
+    case COMM_READ_FAILED: m_nPollState = 0; return 0;
     case COMM_COMPLETE: {
       const std::string strFrame = communicator.GetResponse(true);
       const WORD wEcho = ClarityWord(strFrame, REPLY_ECHO_AT);
-      const bool bAccepted = strFrame.size() > CLARITY_KIND_AT &&
-                             !(static_cast<BYTE>(strFrame[CLARITY_KIND_AT]) & CLARITY_KIND_REFUSED) &&
-                             ClarityWord(strFrame, REPLY_TAG_AT) == REPLY_TAG &&
-                             (wEcho == wCommand || (wCommand == COMMAND_CURRENT_JOB && wEcho == ECHO_CURRENT_JOB_NARROW));
+      const bool bAccepted =
+          strFrame.size() > CLARITY_KIND_AT && !(static_cast<BYTE>(strFrame[CLARITY_KIND_AT]) & CLARITY_KIND_REFUSED) &&
+          ClarityWord(strFrame, REPLY_TAG_AT) == REPLY_TAG &&
+          (wEcho == wCommand || (wCommand == COMMAND_CURRENT_JOB && wEcho == ECHO_CURRENT_JOB_NARROW));
       if (!bAccepted) return 0;
       if (pwEcho) *pwEcho = wEcho;
       // The data the length announces, as far as they arrived.
       if (strFrame.size() > REPLY_DATA_AT)
-        strData = strFrame.substr(REPLY_DATA_AT,
-                                  std::min<size_t>(ClarityWord(strFrame, REPLY_LENGTH_AT), strFrame.size() - REPLY_DATA_AT));
+        strData = strFrame.substr(
+            REPLY_DATA_AT, std::min<size_t>(ClarityWord(strFrame, REPLY_LENGTH_AT), strFrame.size() - REPLY_DATA_AT));
       m_nPollState = dwNextState;
       return 1;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -328,16 +324,11 @@ BYTE TVJ_ClarityPrinterHandlerClass::Acknowledge(DWORD dwState, int nMode, TPrin
     communicator.Writer().Init(strAck.data(), static_cast<DWORD>(strAck.size()));
   }
   switch (communicator.Send(nullptr)) {
-    case COMM_IN_PROGRESS:
-      return 1;
-    case COMM_COMPLETE:
-      break;
+    case COMM_IN_PROGRESS: return 1;
+    case COMM_COMPLETE: break;
     case COMM_SEND_FAILED:
-    case COMM_READ_FAILED:
-      m_nPollState = 0;
-      return 0;
-    default:
-      return 0;
+    case COMM_READ_FAILED: m_nPollState = 0; return 0;
+    default: return 0;
   }
   auto Done = [&] {
     m_nPollState = 0;
@@ -363,18 +354,14 @@ BYTE TVJ_ClarityPrinterHandlerClass::Acknowledge(DWORD dwState, int nMode, TPrin
       else
         Done();
       break;
-    case 11:
-      Done();
-      break;
-    default:
-      m_nPollState = dwState + 1;
-      break;
+    case 11: Done(); break;
+    default: m_nPollState = dwState + 1; break;
   }
   return 1;
 }
 
-void TVJ_ClarityPrinterHandlerClass::TakeStatusFlags(const std::string& strData, TPrinterStatus& status,
-                                                     DWORD& dwFlags, TStatusResult& result) {
+void TVJ_ClarityPrinterHandlerClass::TakeStatusFlags(const std::string& strData, TPrinterStatus& status, DWORD& dwFlags,
+                                                     TStatusResult& result) {
   result.m_eOperationState = OPERATION_ONLINE;
   dwFlags = ClarityDword(strData, 0);
   WORD& wStatus = Word(status, STATUS_WORD);
@@ -459,8 +446,8 @@ bool TVJ_ClarityPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, D
   if (cbData >= ITEM_LIST_AT && memcmp(pData, ITEM_MARKER, sizeof(ITEM_MARKER)) == 0) {
     // The job's item list is the monitor's, never the printer's.
     m_nJobSendState = JOB_SEND_LIST_REQUESTED;
-    const size_t nLength = std::min<size_t>(ClarityWord(std::string_view(reinterpret_cast<const char*>(pData), cbData), 4),
-                                            cbData - ITEM_LIST_AT);
+    const size_t nLength = std::min<size_t>(
+        ClarityWord(std::string_view(reinterpret_cast<const char*>(pData), cbData), 4), cbData - ITEM_LIST_AT);
     m_strItemList.assign(reinterpret_cast<const char*>(pData) + ITEM_LIST_AT, nLength);
     *pcbWritten = cbData;
     return true;
@@ -479,16 +466,14 @@ DWORD TVJ_ClarityPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD dwP
     case FUNCTION_DRIVER_RECORD:
       if (dwParameter == 1) *pdwHandled = 0;  // the settings record is the core's
       return 1;
-    case TFrames::FUNCTION_ITEM_LIST:
-      return CheckItemList(pdwResult);
+    case TFrames::FUNCTION_ITEM_LIST: return CheckItemList(pdwResult);
     case TFrames::FUNCTION_FRAME:
       // The frames of a refused job are dropped: the printer has nothing to answer.
       if (m_nJobFailure == JOB_FAILED || m_nJobSendState > JOB_SEND_ANSWER_DUE ||
           (dwParameter == TFrames::COMMAND_FRAME && m_nJobSendState != JOB_SEND_IDLE))
         return 1;
       return AwaitPrinterFrames(dwParameter, pdwResult);
-    default:
-      return 1;
+    default: return 1;
   }
 }
 
@@ -497,8 +482,8 @@ DWORD TVJ_ClarityPrinterHandlerClass::AwaitPrinterFrames(DWORD, DWORD* pdwResult
   CPortReader& reader = communicator.Reader();
   if (!reader.IsArmed()) {
     reader.SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
-    reader.m_nExpectedState = m_nJobSendState == JOB_SEND_ANSWER_DUE ? CClarityPortReader::EXPECT_ANSWER
-                                                                     : CClarityPortReader::EXPECT_ANY;
+    reader.m_nExpectedState =
+        m_nJobSendState == JOB_SEND_ANSWER_DUE ? CClarityPortReader::EXPECT_ANSWER : CClarityPortReader::EXPECT_ANY;
   }
   // A wait for any frame takes one reply; a wait for the answer goes on until it came.
   const int nExpected = reader.m_nExpectedState;
@@ -507,9 +492,7 @@ DWORD TVJ_ClarityPrinterHandlerClass::AwaitPrinterFrames(DWORD, DWORD* pdwResult
   DWORD dwReturn = 1;
   for (;;) {
     switch (communicator.Read()) {
-      case COMM_IN_PROGRESS:
-        *pdwResult = 0;
-        return dwReturn;
+      case COMM_IN_PROGRESS: *pdwResult = 0; return dwReturn;
       case COMM_COMPLETE: {
         m_dwHandshakeStart = NO_HANDSHAKE;
         const std::string strBytes = communicator.GetResponse(false);
@@ -541,8 +524,7 @@ DWORD TVJ_ClarityPrinterHandlerClass::AwaitPrinterFrames(DWORD, DWORD* pdwResult
       }
       default:
         *pdwResult = 0;
-        if (m_dwHandshakeStart != NO_HANDSHAKE &&
-            m_pSystem->GetTickCount() - m_dwHandshakeStart > HANDSHAKE_TIMEOUT_MS)
+        if (m_dwHandshakeStart != NO_HANDSHAKE && m_pSystem->GetTickCount() - m_dwHandshakeStart > HANDSHAKE_TIMEOUT_MS)
           FailJob(L"Printing failed - Not Accessible.");
         if (m_nJobFailure == JOB_FAILED) {
           m_dwHandshakeStart = NO_HANDSHAKE;

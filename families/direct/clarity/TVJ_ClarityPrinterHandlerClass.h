@@ -5,17 +5,17 @@
 // handler waits for the printer's answers to them, answers the printer's own questions, stops the
 // job when the printer refuses it, and leaves out a block of item data the printer already holds.
 
-#include "PortCommunicator.h"
-#include "TPortHandlerClass.h"
-
 #include <memory>
 #include <string>
+
+#include "PortCommunicator.h"
+#include "TPortHandlerClass.h"
 
 class CResizeableBuffer;
 class TParseHandlerVJ_Clarity;
 
 class TVJ_ClarityPrinterHandlerClass : public TPortHandlerClassContainer {
-public:
+ public:
   TVJ_ClarityPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
   ~TVJ_ClarityPrinterHandlerClass() override;
 
@@ -47,11 +47,11 @@ public:
   // reached or its reply not accepted.
   BYTE PollStep(DWORD& dwFlags, TPrinterStatus& status, DWORD& dwDone, int nMode, TStatusResult& result);
 
-private:
+ private:
   // The job-stream exchange (m_nJobSendState).
   enum EJobSendState : DWORD {
     JOB_SEND_IDLE = 0,
-    JOB_SEND_ANSWER_DUE = 1,   // a frame that asks for an answer was sent
+    JOB_SEND_ANSWER_DUE = 1,  // a frame that asks for an answer was sent
     JOB_SEND_LIST_REQUESTED = 3,
     JOB_SEND_LIST_RECEIVING = 4,
     JOB_SEND_LIST_ACKNOWLEDGING = 5,

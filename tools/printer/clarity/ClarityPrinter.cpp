@@ -52,11 +52,15 @@ void CClarityPrinter::SetFaultsXml(const std::string& strXml) { SetLocked(m_strF
 void CClarityPrinter::SetVersionXml(const std::string& strXml) { SetLocked(m_strVersion, strXml); }
 void CClarityPrinter::SetCurrentJob(const TCurrentJob& job) { SetLocked(m_currentJob, job); }
 void CClarityPrinter::SetCounters(const std::string& strData) { SetLocked(m_strCounters, strData); }
-void CClarityPrinter::SetItemBlocks(const std::vector<std::wstring>& vecBlocks) { SetLocked(m_vecItemBlocks, vecBlocks); }
+void CClarityPrinter::SetItemBlocks(const std::vector<std::wstring>& vecBlocks) {
+  SetLocked(m_vecItemBlocks, vecBlocks);
+}
 void CClarityPrinter::SetRefuseJob(bool bRefuse) { SetLocked(m_bRefuseJob, bRefuse); }
 void CClarityPrinter::SetAskBeforeAnswer(bool bAsk) { SetLocked(m_bAskBeforeAnswer, bAsk); }
 
-int CClarityPrinter::Commands(unsigned short wCommand) const { return RequestCount("command " + std::to_string(wCommand)); }
+int CClarityPrinter::Commands(unsigned short wCommand) const {
+  return RequestCount("command " + std::to_string(wCommand));
+}
 
 CClarityPrinter::TScan CClarityPrinter::ScanRequest(std::string_view bytes) const {
   if (static_cast<unsigned char>(bytes[0]) != START) return {};

@@ -4,13 +4,13 @@
 // list in blocks when asked, and answers the frames of a job: an 18-byte reply to a job request, an
 // acknowledgement to the others, a refusal when told, or first a 'C' frame that wants an answer.
 
-#include "RequestScanningPrinter.h"
-
 #include <string>
 #include <vector>
 
+#include "RequestScanningPrinter.h"
+
 class CClarityPrinter : public CRequestScanningPrinter {
-public:
+ public:
   // A frame as the printer builds it: header with checksum, payload and its CRC (none without).
   static std::string Frame(unsigned char nKind, const std::string& strPayload, unsigned long dwChannel = 0);
   // The remainder of the payload by x^16 + x^12 + x^5 + 1, without the 16 appended zero bits.
@@ -38,11 +38,11 @@ public:
   // "ack more"), answers to its 'C' frames ("answer") and item-list requests ("item list").
   using CRequestScanningPrinter::RequestCount;
 
-protected:
+ protected:
   TScan ScanRequest(std::string_view bytes) const override;
   std::string Answer(std::string_view request, const std::string& strKind) override;
 
-private:
+ private:
   std::string Reply(unsigned short wCommand) const;
   std::string ItemBlock(size_t nBlock) const;
 
