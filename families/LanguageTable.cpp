@@ -7,6 +7,7 @@
 #include "StatusEnums.h"
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
+#include "direct/clarity/TVJ_ClarityPrinterHandlerClass.h"
 #include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
@@ -99,7 +100,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_KIARO2L, "KIARO2L", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     {BIDIR_TYPE_VIDEO, "VIDEO", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TVJ_WsiPrinterHandlerClass>},
     {BIDIR_TYPE_SWIFT2, "SWIFT2", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
-    {BIDIR_TYPE_VJCLR, "VJCLR", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET},
+    {BIDIR_TYPE_VJCLR, "VJCLR", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_DOMA, "DOMA", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_LEO, "LEO", PRINTER_TYPE_UNKNOWN, Handler<TLeonardoPrinterHandlerClass>},
     {BIDIR_TYPE_HITMOD, "HITMOD", PRINTER_TYPE_UNKNOWN},
@@ -112,15 +113,15 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_LINX, "LINX", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TLinxPrinterHandlerClass>},
     {BIDIR_TYPE_LINXNEW, "LINXNEW", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TLinxPrinterHandlerClass>},
     {BIDIR_TYPE_CVAL, "CVAL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL},
-    {BIDIR_TYPE_VJTTO, "VJTTO", PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT},
-    {BIDIR_TYPE_VJCIJ, "VJCIJ", PRINTER_TYPE_CONTINUOUS_INK_JET},
+    {BIDIR_TYPE_VJTTO, "VJTTO", PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT, Handler<TVJ_ClarityPrinterHandlerClass>},
+    {BIDIR_TYPE_VJCIJ, "VJCIJ", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_MPERIA, "MPERIA", PRINTER_TYPE_UNKNOWN, Handler<TMperiaPrinterHandlerClass>},
     {BIDIR_TYPE_GENERI, "GENERI", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_CABSQX, "CABSQX", PRINTER_TYPE_UNKNOWN, Handler<TCabPrinterHandlerClass>},
     {BIDIR_TYPE_OPENDATE, "OPENDATE", PRINTER_TYPE_UNKNOWN, Handler<TOpenDatePrinterHandlerClass>},
     {BIDIR_TYPE_TIFLEX, "TIFLEX", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_VJLBL, "VJLBL", PRINTER_TYPE_LABEL_APPLICATOR},
-    {BIDIR_TYPE_VJLASER, "VJLASER", PRINTER_TYPE_LASER_MARKER},
+    {BIDIR_TYPE_VJLBL, "VJLBL", PRINTER_TYPE_LABEL_APPLICATOR, Handler<TVJ_ClarityPrinterHandlerClass>},
+    {BIDIR_TYPE_VJLASER, "VJLASER", PRINTER_TYPE_LASER_MARKER, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_DODO, "DODO", PRINTER_TYPE_UNKNOWN, Handler<TDodoPrinterHandlerClass>},
     {BIDIR_TYPE_BIXOLON, "BIXOLON", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_MPCL, "MPCL", PRINTER_TYPE_UNKNOWN, Handler<TMPCLPrinterHandlerClass>},
@@ -133,12 +134,12 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_IC5, "IC5", PRINTER_TYPE_THERMAL_INK_JET, Handler<TIntercom5PrinterHandlerClass>},
     {BIDIR_TYPE_KEYENCE, "KEYENCE", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_BSPL, "BSPL", PRINTER_TYPE_UNKNOWN, Handler<TTSCPrinterHandlerClass>},
-    {BIDIR_TYPE_VJCLRC, "VJCLRC", PRINTER_TYPE_THERMAL_INK_JET},
+    {BIDIR_TYPE_VJCLRC, "VJCLRC", PRINTER_TYPE_THERMAL_INK_JET, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_ULTIMAT, "ULTIMAT", PRINTER_TYPE_LASER_MARKER},
     {BIDIR_TYPE_IC5CIJ, "IC5CIJ", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TIntercom5PrinterHandlerClass>},
     // Printers with a bulk ink supply.
     {BIDIR_TYPE_IC5CX, "IC5CX", PRINTER_TYPE_DROP_ON_DEMAND, Handler<TIntercom5PrinterHandlerClass>},
-    {BIDIR_TYPE_VJSIM, "VJSIM", PRINTER_TYPE_CONTINUOUS_INK_JET},
+    {BIDIR_TYPE_VJSIM, "VJSIM", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TVJ_ClarityPrinterHandlerClass>},
     // Printers with a media cartridge.
     {BIDIR_TYPE_ZPLCART, "ZplCart", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_DELETED_1, "DELETED_1", PRINTER_TYPE_UNKNOWN},

@@ -6,6 +6,7 @@
 
 #include "AnserPrinter.h"
 #include "BrotherPrinter.h"
+#include "ClarityPrinter.h"
 #include "DriverDevmode.h"
 #include "EasyPlugPrinter.h"
 #include "EcbpPrinter.h"
@@ -61,6 +62,7 @@ std::unique_ptr<CSimulatedPrinter> FamilyPrinter(DWORD dwBiDirType) {
     case 18: return std::make_unique<CEasyPlugPrinter>();
     case 32: case 80: return std::make_unique<CEpsonPrinter>();
     case 39: return std::make_unique<CVideojetWsiPrinter>();
+    case 41: case 73: return std::make_unique<CClarityPrinter>();
     case 45: case 72: return std::make_unique<CTSCPrinter>();
     case 50: case 51: return std::make_unique<CLinxPrinter>();
     case 64: return std::make_unique<CMPCLPrinter>();
@@ -180,6 +182,8 @@ constexpr DWORD IMAJE_MS = 5000 + 1000;
 constexpr DWORD ONE_REPLY_MS = 20000 + 1000;
 constexpr DWORD MPCL_MS = 20000 + 4000 + 1000;
 constexpr DWORD NEVER_ASKS_MS = 1000;
+// Clarity: up to six requests of the poll, each with its reply time-out of 20 s.
+constexpr DWORD CLARITY_MS = 6 * 20000 + 1000;
 
 constexpr DWORD FAILED_JOB_TIMEOUT_S = 30;
 constexpr DWORD JOB_START_AND_DATA_MS = 1000;
@@ -275,12 +279,12 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyBounds{12, POLLED_MS}, TFamilyBounds{13, POLLED_MS}, TFamilyBounds{15, POLLED_MS},
                       TFamilyBounds{16, POLLED_MS}, TFamilyBounds{18, ONE_REPLY_MS}, TFamilyBounds{22, POLLED_MS},
                       TFamilyBounds{23, POLLED_MS}, TFamilyBounds{24, POLLED_MS}, TFamilyBounds{25, POLLED_MS},
-                      TFamilyBounds{32, POLLED_MS}, TFamilyBounds{39, POLLED_MS},
+                      TFamilyBounds{32, POLLED_MS}, TFamilyBounds{39, POLLED_MS}, TFamilyBounds{41, CLARITY_MS},
                       TFamilyBounds{45, ONE_REPLY_MS}, TFamilyBounds{46, POLLED_MS},
                       TFamilyBounds{47, POLLED_MS}, TFamilyBounds{48, POLLED_MS}, TFamilyBounds{50, POLLED_MS},
                       TFamilyBounds{51, POLLED_MS}, TFamilyBounds{58, NEVER_ASKS_MS, false},
                       TFamilyBounds{64, MPCL_MS}, TFamilyBounds{69, ONE_REPLY_MS}, TFamilyBounds{70, POLLED_MS},
-                      TFamilyBounds{72, ONE_REPLY_MS}, TFamilyBounds{75, POLLED_MS},
+                      TFamilyBounds{72, ONE_REPLY_MS}, TFamilyBounds{73, CLARITY_MS}, TFamilyBounds{75, POLLED_MS},
                       TFamilyBounds{76, POLLED_MS}, TFamilyBounds{78, POLLED_MS}, TFamilyBounds{80, POLLED_MS},
                       TFamilyBounds{93, POLLED_MS}, TFamilyBounds{95, POLLED_MS}, TFamilyBounds{96, POLLED_MS},
                       TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS}),

@@ -7,6 +7,7 @@
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
 #include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
+#include "direct/clarity/TVJ_ClarityPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
@@ -107,6 +108,13 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {30, Is<TKiaroPrinterHandlerClass>},
       {38, Is<TKiaroPrinterHandlerClass>},
       {40, Is<TKiaroPrinterHandlerClass>},
+      {41, Is<TVJ_ClarityPrinterHandlerClass>},
+      {53, Is<TVJ_ClarityPrinterHandlerClass>},
+      {54, Is<TVJ_ClarityPrinterHandlerClass>},
+      {60, Is<TVJ_ClarityPrinterHandlerClass>},
+      {61, Is<TVJ_ClarityPrinterHandlerClass>},
+      {73, Is<TVJ_ClarityPrinterHandlerClass>},
+      {77, Is<TVJ_ClarityPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
