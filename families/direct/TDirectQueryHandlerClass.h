@@ -57,7 +57,7 @@ protected:
   static constexpr const wchar_t* NOT_ACCESSIBLE_TEXT = L"Error - Not Accessible";
 
   // Whether a step reports its outcome (job texts, -1 in the block), or leaves that to the family
-  // (a follow-up exchange whose answer does not count).
+  // (a follow-up exchange whose answer does not count; a printer whose job texts are its own).
   enum class EStepReport { Report, Quiet };
 
   CPortCommunicator& Communicator();

@@ -1,5 +1,6 @@
 #include "TDodoPrinterHandlerClass.h"
 
+#include "AsciiControl.h"
 #include "TextFunctions.h"
 #include "framed/zebra/TParseHandlerZebraHook.h"
 
@@ -12,10 +13,8 @@ namespace {
 
 const char STATUS_REQUEST[] = "^HS\r\n";
 constexpr DWORD BIDI_DODO = 62;
-constexpr int READ_BUFFER_SIZE = 1024;
 constexpr int REPLY_LENGTH = 76;  // the three lines are complete once this many bytes came
 constexpr size_t STATUS_LINES = 3;
-constexpr char STX = 0x02, ETX = 0x03;
 
 struct THostStatusFlag {
   size_t nLine;   // 0: the first of the three lines, 1: the second
@@ -45,22 +44,15 @@ bool HoldsJob(LONG nCode) { return nCode == 1 || nCode == 4108; }
 }  // namespace
 
 TDodoPrinterHandlerClass::TDodoPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::UntilDone) {
   SetParseHandler(std::make_unique<TParseHandlerZebraHook>());
 }
 
 TDodoPrinterHandlerClass::~TDodoPrinterHandlerClass() = default;
 
-DWORD TDodoPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
-CPortCommunicator& TDodoPrinterHandlerClass::Communicator() {
-  if (!m_pPortCommunicator)
-    m_pPortCommunicator = std::make_unique<CPortCommunicator>(
-        m_pSystem.get(), m_hPort, 0, new CPortReader(m_pSystem.get(), m_hPort, this, READ_BUFFER_SIZE), this);
-  return *m_pPortCommunicator;
+void TDodoPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST) - 1);
+  communicator.Reader().SetResponseMarkers(nullptr, REPLY_LENGTH, nullptr, 0, FRAME_BYTE_COUNT);
 }
 
 std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPrinterStatus* pStatus) {
@@ -73,7 +65,7 @@ std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPr
     p = pEtx;
   }
   std::wstring strText;
-  size_t nMessages = 0;
+  CStatusBlockWriter writer(*pStatus);
   if (vecLines.size() >= STATUS_LINES) {
     std::vector<std::string> vecFields[2];
     for (size_t nLine = 0; nLine < std::size(vecFields); ++nLine) {
@@ -83,31 +75,25 @@ std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPr
     for (const THostStatusFlag& flag : HOST_STATUS_FLAGS) {
       const std::vector<std::string>& vecLine = vecFields[flag.nLine];
       if (flag.nField >= vecLine.size() || vecLine[flag.nField] != "1") continue;
-      pStatus->anNativeCodes[nMessages] = flag.nNumber;
-      strText += nMessages == 0 ? (flag.bError ? L"Error - " : L"Warning - ") : L", ";
+      strText += writer.Count() == 0 ? (flag.bError ? L"Error - " : L"Warning - ") : L", ";
       strText += flag.pszMessage;
-      ++nMessages;
+      writer.Add(flag.nNumber);
     }
   }
   return strText.empty() ? L"Printing" : strText;
 }
 
-DWORD TDodoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dwDone) {
-  CPortCommunicator& communicator = Communicator();
-  if (!communicator.Reader().IsArmed() || !communicator.Writer().IsPending()) {
-    communicator.Reset();  // a half-dropped exchange must not make the writer refuse the request
-    communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST) - 1);
-    communicator.Reader().SetResponseMarkers(nullptr, REPLY_LENGTH, nullptr, 0, FRAME_BYTE_COUNT);
-  }
-  switch (communicator.SendRead()) {
-    case COMM_IN_PROGRESS:
+DWORD TDodoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, DWORD& dwDone) {
+  std::string strReply;
+  switch (StepExchange(pStatus, strReply, EStepReport::Quiet)) {
+    case EExchangeStep::Waiting:
       return 1;
-    case COMM_COMPLETE:
+    case EExchangeStep::Reply:
       break;
-    default:
+    case EExchangeStep::Failed:
+      WriteNotReached(*pStatus);
       return 0;
   }
-  const std::string strReply = communicator.GetResponse(true);
   if (strReply.empty()) return 1;
   SetJobStatusText(ParseHostStatus(strReply.c_str(), pStatus).c_str());
   pStatus->nStatusCode = pStatus->anNativeCodes[0];
@@ -116,17 +102,10 @@ DWORD TDodoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dwDon
 }
 
 DWORD TDodoPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus,
-                                                     DWORD dwBiDirType, DWORD) {
+                                                     DWORD dwBiDirType, DWORD dwVersion) {
   if (dwBiDirType != BIDI_DODO) return 0;
   Communicator().Reader().m_nTimeout = DEFAULT_READ_TIMEOUT_MS;
-  DWORD dwPoll, dwDone = 0;
-  do {
-    dwPoll = PollStatus(pStatus, dwDone);
-  } while (dwPoll == 1 && dwDone == 0);
-  if (dwPoll == 0) pStatus->anNativeCodes[0] = -1;  // the printer was not reached
-  pStatus->nStatusCode = pStatus->anNativeCodes[0];
-  *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
-  return dwPoll;
+  return TDirectQueryHandlerClass::GetStatusFromPrinter(pStatusWord, pStatus, dwBiDirType, dwVersion);
 }
 
 DWORD TDodoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity,
@@ -140,10 +119,8 @@ DWORD TDodoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwB
   }
   if (dwBiDirType != BIDI_DODO) return 1;
   *pdwResult = 0;
-  if (PollStatus(pStatus, *pdwResult) == 0) {
-    pStatus->anNativeCodes[0] = -1;
-    pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
-    SetJobStatusText(L"Error - Not Accessible");
+  if (PollStatus(pStatus, pdwActivity, *pdwResult) == 0) {
+    SetJobStatusText(NOT_ACCESSIBLE_TEXT);
     *pdwActivity = ACTIVITY_PRINTER_ERROR;
     return 1;
   }

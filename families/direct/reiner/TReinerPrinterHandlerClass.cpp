@@ -17,7 +17,6 @@ constexpr DWORD SEND_PAUSE_MS = 10;
 constexpr DWORD REPLY_WAIT_MS = 200;
 constexpr DWORD STATUS_CHECK_TYPE = 10;
 constexpr DWORD STATUS_CHECK_SECONDS = 10;
-constexpr LONG STATUS_NO_BIDI_PORT = -10;
 constexpr LONG DEVICE_READY = 100;
 
 // The device-status record, little-endian.
@@ -35,11 +34,6 @@ TReinerPrinterHandlerClass::TReinerPrinterHandlerClass(DWORD* pPortState, CSyste
   SetStatusCheckType(STATUS_CHECK_TYPE);
   SetStatusCheckTimeout(STATUS_CHECK_SECONDS);
   m_dwLastStatusTick = m_pSystem->GetTickCount();
-}
-
-DWORD TReinerPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
 }
 
 DWORD TReinerPrinterHandlerClass::ExchangeCommand(std::vector<BYTE>& vecReply, HANDLE hPort, const char* pszCall) {
@@ -86,8 +80,8 @@ DWORD TReinerPrinterHandlerClass::ExchangeCommand(std::vector<BYTE>& vecReply, H
 DWORD TReinerPrinterHandlerClass::QueryDeviceStatus(LONG& nStatus, TPrinterStatus* pStatus, DWORD& dwReady,
                                                     bool bJobCall) {
   if (!IsBiDirPort(m_strPortName.c_str(), 0xFFFFFFFF)) {
-    if (pStatus) pStatus->anNativeCodes[0] = STATUS_NO_BIDI_PORT;
-    nStatus = STATUS_NO_BIDI_PORT;
+    if (pStatus) pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
+    nStatus = STATUS_CODE_NOT_BIDIRECTIONAL;
     return 1;
   }
   std::vector<BYTE> vecReply;
