@@ -19,7 +19,8 @@ protected:
 };
 
 // TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9), Leonardo (43), Cab (10, 11,
-// 57), Datamax (14, 19), Toshiba TEC (67), Dodo (62).
+// 57), Datamax (14, 19), Toshiba TEC (67), Dodo (62). Reiner (36) asks at most every ten seconds,
+// so its first status query answers the stored block; its tests hold it to -1 on its own.
 const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9, 43, 10, 11, 57, 14, 19, 67, 62};
 
 TEST_F(DirectQuery, APrinterWhoseReadsFailIsNotReachedInTheBlockAndTheReport) {
