@@ -151,16 +151,9 @@ DWORD TCabPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwAct
     return 1;
   }
   std::string strFrame;
-  switch (StepExchange(pStatus, strFrame, EStepReport::Quiet)) {
-    case EExchangeStep::Waiting:
-      return 1;
-    case EExchangeStep::Reply:
-      break;
-    case EExchangeStep::Failed:
-      // A status query says so in the block; the job-time poll marks it with its job text.
-      WriteNotReached(*pStatus);
-      return 0;
-  }
+  // A failure marks the block; the job-time poll sets its job text.
+  const EExchangeStep eStep = StepExchange(pStatus, strFrame, EStepReport::BlockOnly);
+  if (eStep != EExchangeStep::Reply) return eStep == EExchangeStep::Waiting ? 1 : 0;
   std::wstring strJobText;
   DWORD dwPrinterState = CAB_RUN;
   const size_t nMinimum = GetId() == CAB_SQX ? SQX_REPLY_LENGTH : MAIN_STATUS_LENGTH;

@@ -133,11 +133,10 @@ DWORD TDatamaxPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dw
   DWORD dwResult = 1;
   dwDone = 0;
   std::string strFrame;
-  switch (StepExchange(pStatus, strFrame, EStepReport::Quiet)) {
+  switch (StepExchange(pStatus, strFrame, EStepReport::BlockOnly)) {
     case EExchangeStep::Waiting:
       break;
     case EExchangeStep::Failed:
-      pStatus->anNativeCodes[0] = static_cast<SHORT>(STATUS_CODE_NO_ANSWER);
       dwResult = 0;
       break;
     case EExchangeStep::Reply: {

@@ -85,15 +85,8 @@ std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPr
 
 DWORD TDodoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, DWORD& dwDone) {
   std::string strReply;
-  switch (StepExchange(pStatus, strReply, EStepReport::Quiet)) {
-    case EExchangeStep::Waiting:
-      return 1;
-    case EExchangeStep::Reply:
-      break;
-    case EExchangeStep::Failed:
-      WriteNotReached(*pStatus);
-      return 0;
-  }
+  const EExchangeStep eStep = StepExchange(pStatus, strReply, EStepReport::BlockOnly);
+  if (eStep != EExchangeStep::Reply) return eStep == EExchangeStep::Waiting ? 1 : 0;
   if (strReply.empty()) return 1;
   SetJobStatusText(ParseHostStatus(strReply.c_str(), pStatus).c_str());
   pStatus->nStatusCode = pStatus->anNativeCodes[0];

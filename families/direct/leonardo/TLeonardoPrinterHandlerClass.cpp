@@ -131,17 +131,13 @@ DWORD TLeonardoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* p
     dwDone = 1;
     return 1;
   }
+  // No job texts; a failed job-time poll keeps the stored status in the block.
   std::string strFrame;
-  switch (StepExchange(pStatus, strFrame, EStepReport::Quiet)) {
-    case EExchangeStep::Waiting:
-      return 1;
-    case EExchangeStep::Reply:
-      ParseStatusResponse(std::string(strFrame.c_str()), pStatus);
-      dwDone = 1;
-      return 0;
-    case EExchangeStep::Failed:
-      if (!pdwActivity) WriteNotReached(*pStatus);
-      break;
+  const EExchangeStep eStep = StepExchange(pStatus, strFrame, pdwActivity ? EStepReport::Quiet : EStepReport::BlockOnly);
+  if (eStep == EExchangeStep::Waiting) return 1;
+  if (eStep == EExchangeStep::Reply) {
+    ParseStatusResponse(std::string(strFrame.c_str()), pStatus);
+    dwDone = 1;
   }
   return 0;
 }

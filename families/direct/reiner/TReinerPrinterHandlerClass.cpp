@@ -1,7 +1,7 @@
 #include "TReinerPrinterHandlerClass.h"
 
 #include "ByteView.h"
-#include "CReinerPortReader.h"
+#include "COneReadPortReader.h"
 #include "System.h"
 
 #include <algorithm>
@@ -14,6 +14,7 @@ constexpr DWORD BIDI_REINER = 36;
 const char JOB_CALL[] = "function(25,RMAPI_GetDeviceStatus,0,)";
 const char QUERY_CALL[] = "function(25,RMAPI_GetDeviceStatus,1,)";
 constexpr DWORD REPLY_BUFFER_SIZE = 4096;
+constexpr DWORD REPLY_WAIT_MS = 200;  // the printer's time to answer a call, which it does in one piece
 constexpr DWORD SEND_TRIES = 10;
 constexpr DWORD STATUS_CHECK_TYPE = 10;
 constexpr DWORD STATUS_CHECK_SECONDS = 10;
@@ -37,7 +38,7 @@ TReinerPrinterHandlerClass::TReinerPrinterHandlerClass(DWORD* pPortState, CSyste
 }
 
 CPortReader* TReinerPrinterHandlerClass::CreatePortReader() {
-  return new CReinerPortReader(m_pSystem.get(), m_hPort, this);
+  return new COneReadPortReader(m_pSystem.get(), m_hPort, this, REPLY_WAIT_MS, REPLY_BUFFER_SIZE);
 }
 
 void TReinerPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
