@@ -41,6 +41,26 @@ bool StopsJob(LONG nCode) {
 }
 bool HoldsJob(LONG nCode) { return nCode == 1 || nCode == 4108; }
 
+// The reply's STX...ETX lines, each from behind its STX to its ETX.
+std::vector<std::pair<const char*, const char*>> HostStatusLines(const char* pszReply) {
+  std::vector<std::pair<const char*, const char*>> vecLines;
+  for (const char* p = pszReply; p;) {
+    const char* pStx = strchr(p, STX);
+    const char* pEtx = pStx ? strchr(pStx, ETX) : nullptr;
+    if (!pEtx) break;
+    vecLines.emplace_back(pStx + 1, pEtx);
+    p = pEtx;
+  }
+  return vecLines;
+}
+
+// The fields of the two lines read, as split for decoding.
+std::vector<std::string> StatusLineFields(const std::vector<std::pair<const char*, const char*>>& vecLines,
+                                          size_t nLine) {
+  const auto& [pBegin, pEnd] = vecLines[vecLines.size() - STATUS_LINES + nLine];
+  return SplitString(std::string(pBegin, pEnd).c_str(), ',');
+}
+
 }  // namespace
 
 TDodoPrinterHandlerClass::TDodoPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
@@ -56,22 +76,11 @@ void TDodoPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
 }
 
 std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPrinterStatus* pStatus) {
-  std::vector<std::pair<const char*, const char*>> vecLines;  // from behind STX to ETX
-  for (const char* p = pszReply; p;) {
-    const char* pStx = strchr(p, STX);
-    const char* pEtx = pStx ? strchr(pStx, ETX) : nullptr;
-    if (!pEtx) break;
-    vecLines.emplace_back(pStx + 1, pEtx);
-    p = pEtx;
-  }
+  const auto vecLines = HostStatusLines(pszReply);
   std::wstring strText;
   CStatusBlockWriter writer(*pStatus);
   if (vecLines.size() >= STATUS_LINES) {
-    std::vector<std::string> vecFields[2];
-    for (size_t nLine = 0; nLine < std::size(vecFields); ++nLine) {
-      const auto& [pBegin, pEnd] = vecLines[vecLines.size() - STATUS_LINES + nLine];
-      vecFields[nLine] = SplitString(std::string(pBegin, pEnd).c_str(), ',');
-    }
+    const std::vector<std::string> vecFields[2] = {StatusLineFields(vecLines, 0), StatusLineFields(vecLines, 1)};
     for (const THostStatusFlag& flag : HOST_STATUS_FLAGS) {
       const std::vector<std::string>& vecLine = vecFields[flag.nLine];
       if (flag.nField >= vecLine.size() || vecLine[flag.nField] != "1") continue;
@@ -83,11 +92,26 @@ std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPr
   return strText.empty() ? L"Printing" : strText;
 }
 
+bool TDodoPrinterHandlerClass::IsHostStatus(const char* pszReply) {
+  const auto vecLines = HostStatusLines(pszReply);
+  if (vecLines.size() < STATUS_LINES) return false;
+  for (size_t nLine = 0; nLine < 2; ++nLine)
+    for (const std::string& strField : StatusLineFields(vecLines, nLine))
+      if (strField.find_first_not_of("0123456789") != std::string::npos) return false;
+  return true;
+}
+
 DWORD TDodoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, DWORD& dwDone) {
   std::string strReply;
   const EExchangeStep eStep = StepExchange(pStatus, strReply, EStepReport::BlockOnly);
   if (eStep != EExchangeStep::Reply) return eStep == EExchangeStep::Waiting ? 1 : 0;
   if (strReply.empty()) return 1;
+  if (!IsHostStatus(strReply.c_str())) {
+    // Bytes that are no host status tell nothing of the printer: never "Printing" from them.
+    SetLastError(ERROR_READ_FAULT);
+    WriteNotReached(*pStatus);
+    return 0;
+  }
   SetJobStatusText(ParseHostStatus(strReply.c_str(), pStatus).c_str());
   pStatus->nStatusCode = pStatus->anNativeCodes[0];
   dwDone = 1;

@@ -22,11 +22,14 @@ public:
                              DWORD dwVersion) override;
 
   // One step of the exchange: 1 to be called again or when a reply was handled (dwDone 1), 0 when
-  // the request could not be written or no reply came in time.
+  // the request could not be written, no reply came in time or the reply was no host status.
   DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
   // The set flags of the reply's last three lines into the block's status numbers; answers the job
   // text ("Printing" when no flag is set).
   static std::wstring ParseHostStatus(const char* pszReply, TPrinterStatus* pStatus);
+  // Whether the reply holds three STX...ETX lines and the two that are read hold only numbers, as
+  // the host status form has them.
+  static bool IsHostStatus(const char* pszReply);
 
 protected:
   void StartExchange(CPortCommunicator& communicator) override;

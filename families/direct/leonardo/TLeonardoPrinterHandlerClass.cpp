@@ -133,7 +133,8 @@ DWORD TLeonardoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* p
   }
   // No job texts; a failed job-time poll keeps the stored status in the block.
   std::string strFrame;
-  const EExchangeStep eStep = StepExchange(pStatus, strFrame, pdwActivity ? EStepReport::Quiet : EStepReport::BlockOnly);
+  const EExchangeStep eStep =
+      StepExchange(pStatus, strFrame, pdwActivity ? EStepReport::Quiet : EStepReport::BlockOnly);
   if (eStep == EExchangeStep::Waiting) return 1;
   if (eStep == EExchangeStep::Reply) {
     ParseStatusResponse(std::string(strFrame.c_str()), pStatus);
