@@ -54,6 +54,7 @@ EExchangeStep TDirectQueryHandlerClass::StepExchange(TPrinterStatus* pStatus, st
     StartExchange(communicator);
   }
   const bool bReport = eReport == EStepReport::Report;
+  const bool bMarkBlock = eReport != EStepReport::Quiet;
   switch (communicator.SendRead()) {
     case COMM_IN_PROGRESS:
       if (bReport) SetJobStatusText(IN_PROGRESS_TEXT);
@@ -70,6 +71,6 @@ EExchangeStep TDirectQueryHandlerClass::StepExchange(TPrinterStatus* pStatus, st
       if (bReport) SetJobStatusText(NOT_ACCESSIBLE_TEXT);
       break;
   }
-  if (bReport && pStatus) WriteNotReached(*pStatus);
+  if (bMarkBlock && pStatus) WriteNotReached(*pStatus);
   return EExchangeStep::Failed;
 }

@@ -52,9 +52,9 @@ protected:
   static constexpr const wchar_t* IN_PROGRESS_TEXT = L"Status detection in progress.";
   static constexpr const wchar_t* NOT_ACCESSIBLE_TEXT = L"Error - Not Accessible";
 
-  // Whether a step reports its outcome (job texts, -1 in the block), or leaves that to the family
-  // (a follow-up exchange whose answer does not count).
-  enum class EStepReport { Report, Quiet };
+  // What a step reports of its outcome: job texts and -1 in the block; only the -1 (a family whose
+  // job texts are its own); or nothing (a follow-up exchange whose answer does not count).
+  enum class EStepReport { Report, BlockOnly, Quiet };
 
   CPortCommunicator& Communicator();
   bool IsExchangeUnderWay() const;

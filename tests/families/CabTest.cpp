@@ -3,6 +3,7 @@
 
 #include "CabPrinter.h"
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "TestHandler.h"
 #include "TestModeSetting.h"
@@ -35,14 +36,10 @@ TEST(CabReader, TakesTheFirstRunOfNineStatusCharacters) {
       {"", -1},
   };
   for (const auto& c : cases) {
-    CCabPortReader reader(nullptr, nullptr, nullptr);
-    const bool bFound = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(c.strData.data()),
-                                                   static_cast<int>(c.strData.size()), -1);
+    std::string strFrame;
+    const bool bFound = ReaderRecognises<CCabPortReader>(c.strData, -1, &strFrame);
     EXPECT_EQ(c.nStart >= 0, bFound) << c.strData;
-    if (bFound) {
-      EXPECT_EQ(c.nStart, reader.m_nFrameStart) << c.strData;
-      EXPECT_EQ(c.nStart + 9, reader.m_nFrameEnd) << c.strData;
-    }
+    if (bFound) EXPECT_EQ(c.strData.substr(c.nStart, 9), strFrame) << c.strData;
   }
 }
 
@@ -170,9 +167,8 @@ TEST_F(CabPrinter, SqxPrintersAreAskedForTheirFlagsToo) {
 TEST_F(CabPrinter, TheJsonReportNamesTheCode) {
   CTestModeSetting testMode;
   printer.SetStatus({"YPNNNNNNN"});
-  CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
-  ASSERT_TRUE(answer.bResult);
-  const std::wstring strReport(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+  const std::wstring strReport = ReportText(spooler, hPort, FULL_STATUS);
+  ASSERT_FALSE(strReport.empty());
   EXPECT_NE(std::wstring::npos, strReport.find(L"\"UnknownError\"")) << strReport;
   EXPECT_NE(std::wstring::npos, strReport.find(L"(Code: 80)")) << strReport;
 }

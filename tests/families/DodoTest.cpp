@@ -47,6 +47,24 @@ TEST(DodoHostStatus, TheSetFlagsOfTheLastThreeLinesGiveNumbersAndText) {
   }
 }
 
+// Only a reply in the host status form says anything of the printer; other bytes never read as
+// "Printing".
+TEST(DodoHostStatus, OnlyThreeLinesOfNumbersAreAHostStatus) {
+  const struct {
+    std::string strReply;
+    bool bHostStatus;
+  } cases[] = {
+      {Line(CLEAR_FIRST) + Line(CLEAR_SECOND) + Line(THIRD), true},
+      {Line("030,1,1,1245,000,0,0,0,000,0,0,0") + Line(CLEAR_SECOND) + Line("any text"), true},
+      {Line(CLEAR_FIRST) + Line(CLEAR_SECOND), false},
+      {Line("030,0,x,1245") + Line(CLEAR_SECOND) + Line(THIRD), false},
+      {std::string(76, 'A'), false},
+      {"", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.bHostStatus, TDodoPrinterHandlerClass::IsHostStatus(c.strReply.c_str())) << c.strReply;
+}
+
 TEST(DodoHandler, OutsideTheJobInformationRecordTheStoredStatusAnswersAndTheStateWordStays) {
   TTestHandler<TDodoPrinterHandlerClass> test(62);
   for (BYTE nMode : {0, 1, 3, 4}) {

@@ -7,20 +7,33 @@
 #include "AnserPrinter.h"
 #include "BrotherPrinter.h"
 #include "ClarityPrinter.h"
+#include "CabPrinter.h"
+#include "DCPPrinter.h"
+#include "DatamaxPrinter.h"
+#include "DiagraphPrinter.h"
+#include "DodoPrinter.h"
 #include "DriverDevmode.h"
 #include "EasyPlugPrinter.h"
 #include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
 #include "ImajePrinter.h"
 #include "Intercom5Printer.h"
+#include "KoenigBauerPrinter.h"
+#include "LeonardoPrinter.h"
 #include "LinxPrinter.h"
 #include "MPCLPrinter.h"
+#include "MperiaPrinter.h"
+#include "PagoPrinter.h"
+#include "ReaJetPrinter.h"
+#include "ReinerPrinter.h"
 #include "SLCSPrinter.h"
 #include "SPPLPrinter.h"
 #include "SatoPrinter.h"
 #include "TSCPrinter.h"
 #include "TestHandler.h"
+#include "ToshibaTECPrinter.h"
 #include "VideojetWsiPrinter.h"
+#include "XmlStatusPrinter.h"
 #include "ZebraPrinter.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +85,20 @@ std::unique_ptr<CSimulatedPrinter> FamilyPrinter(DWORD dwBiDirType) {
     case 95: case 97: case 98: return std::make_unique<CEcbpPrinter>();
     case 96: return std::make_unique<CAnserPrinter>();
     case 99: return std::make_unique<CSLCSPrinter>();
+    case 10: case 11: case 57: return std::make_unique<CCabPrinter>();
+    case 14: case 19: return std::make_unique<CDatamaxPrinter>();
+    case 21: case 92: return std::make_unique<CDCPPrinter>();
+    case 91: return std::make_unique<CDCPPrinter>(CDCPPrinter::EDialect::Json);
+    case 28: return std::make_unique<CPagoPrinter>();
+    case 36: return std::make_unique<CReinerPrinter>();
+    case 43: return std::make_unique<CLeonardoPrinter>();
+    case 55: case 88: case 89: case 90: return std::make_unique<CMperiaPrinter>();
+    case 62: return std::make_unique<CDodoPrinter>();
+    case 65: return std::make_unique<CKoenigBauerPrinter>();
+    case 67: return std::make_unique<CToshibaTECPrinter>();
+    case 82: case 83: case 84: case 85: case 86: case 87: return std::make_unique<CReaJetPrinter>();
+    case 94: return std::make_unique<CDiagraphPrinter>();
+    case 100: return std::make_unique<CXmlStatusPrinter>();
     default: return std::make_unique<CSimulatedPrinter>();
   }
 }
@@ -166,8 +193,10 @@ CHostileSystem* CHostileSystem::s_pCurrent = nullptr;
 
 // A family's longest wait for a status query, in ms of the test's clock: a polled family's
 // query ends by its 120 s time limit and the step under way (one read pass); Imaje asks for at
-// most 5 s; EasyPlug, Brother and TSC wait one reply time-out of 20 s, MPCL one of 20 s and a
-// follow-up of 4 s; the generic handlers never ask. A job's end holds, with check type 5, until
+// most 5 s; EasyPlug, Brother, TSC, Cab, Dodo and Toshiba TEC wait one reply time-out of 20 s,
+// Leonardo one with the port quiet for 300 ms before and after, MPCL one of 20 s and a follow-up
+// of 4 s, Datamax one of 5 s; Reiner reads its record 200 ms after the call, Pago its printer's
+// reports for 250 ms; the generic handlers never ask. A job's end holds, with check type 5, until
 // failed-job handling gives the job up and then finishes the status round under way.
 struct TFamilyBounds {
   DWORD dwBiDirType;
@@ -181,6 +210,10 @@ constexpr DWORD POLLED_MS = 120000 + 1000;
 constexpr DWORD IMAJE_MS = 5000 + 1000;
 constexpr DWORD ONE_REPLY_MS = 20000 + 1000;
 constexpr DWORD MPCL_MS = 20000 + 4000 + 1000;
+constexpr DWORD LEONARDO_MS = 300 + 20000 + 300 + 1000;
+constexpr DWORD DATAMAX_MS = 5000 + 1000;
+constexpr DWORD REINER_MS = 200 + 1000;
+constexpr DWORD PAGO_MS = 250 + 1000;
 constexpr DWORD NEVER_ASKS_MS = 1000;
 // Clarity: up to six requests of the poll, each with its reply time-out of 20 s.
 constexpr DWORD CLARITY_MS = 6 * 20000 + 1000;
@@ -287,7 +320,18 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyBounds{72, ONE_REPLY_MS}, TFamilyBounds{73, CLARITY_MS}, TFamilyBounds{75, POLLED_MS},
                       TFamilyBounds{76, POLLED_MS}, TFamilyBounds{78, POLLED_MS}, TFamilyBounds{80, POLLED_MS},
                       TFamilyBounds{93, POLLED_MS}, TFamilyBounds{95, POLLED_MS}, TFamilyBounds{96, POLLED_MS},
-                      TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS}),
+                      TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS},
+                      // The families built since.
+                      TFamilyBounds{100, POLLED_MS}, TFamilyBounds{65, POLLED_MS}, TFamilyBounds{82, POLLED_MS},
+                      TFamilyBounds{83, POLLED_MS}, TFamilyBounds{84, POLLED_MS}, TFamilyBounds{85, POLLED_MS},
+                      TFamilyBounds{86, POLLED_MS}, TFamilyBounds{87, POLLED_MS}, TFamilyBounds{21, POLLED_MS},
+                      TFamilyBounds{91, POLLED_MS}, TFamilyBounds{92, POLLED_MS}, TFamilyBounds{55, POLLED_MS},
+                      TFamilyBounds{88, POLLED_MS}, TFamilyBounds{89, POLLED_MS}, TFamilyBounds{90, POLLED_MS},
+                      TFamilyBounds{94, POLLED_MS}, TFamilyBounds{43, LEONARDO_MS}, TFamilyBounds{10, ONE_REPLY_MS},
+                      TFamilyBounds{11, ONE_REPLY_MS}, TFamilyBounds{57, ONE_REPLY_MS},
+                      TFamilyBounds{14, DATAMAX_MS}, TFamilyBounds{19, DATAMAX_MS},
+                      TFamilyBounds{67, ONE_REPLY_MS}, TFamilyBounds{62, ONE_REPLY_MS},
+                      TFamilyBounds{36, REINER_MS}, TFamilyBounds{28, PAGO_MS}),
     [](const ::testing::TestParamInfo<TFamilyBounds>& info) {
       return "Id" + std::to_string(info.param.dwBiDirType);
     });

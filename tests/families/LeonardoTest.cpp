@@ -3,6 +3,7 @@
 // report and jobs.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "FakeSystem.h"
 #include "LeonardoPrinter.h"
 #include "PrintJobFixture.h"
@@ -193,9 +194,8 @@ TEST_F(LeonardoPrinter, TheJsonReportNamesTheStatusIdByItsCode) {
   CTestModeSetting testMode;
   printer.SetPrinterInfo(CLeonardoPrinter::Levels(80, 70, 60, 50) + CLeonardoPrinter::Status("0x1F") +
                          CLeonardoPrinter::Status("7"));
-  CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16);
-  ASSERT_TRUE(answer.bResult);
-  const std::wstring strReport(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str()));
+  const std::wstring strReport = ReportText(spooler, hPort, FULL_STATUS);
+  ASSERT_FALSE(strReport.empty());
   EXPECT_NE(std::wstring::npos, strReport.find(L"\"UnknownError\"")) << strReport;
   EXPECT_NE(std::wstring::npos, strReport.find(L"(Code: 31)")) << strReport;
 }

@@ -3,6 +3,7 @@
 
 #include "DriverRecords.h"
 #include "FakeSystem.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "ReinerPrinter.h"
 #include "TestHandler.h"
@@ -82,7 +83,7 @@ protected:
     UseLanguage(36);
   }
   void AskJson() {
-    EXPECT_TRUE(spooler.GetPrinterData(hPort, std::wstring(L"QVMGetJSON") + FULL_STATUS, 1 << 16).bResult);
+    EXPECT_FALSE(ReportText(spooler, hPort, FULL_STATUS).empty());
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include "DriverRecords.h"
 #include "FakeSystem.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "TestHandler.h"
 #include "ToshibaTECPrinter.h"
@@ -31,11 +32,9 @@ TEST(ToshibaTECReader, TheLastWholeFrameGivesItsTwoCodeCharacters) {
       {CToshibaTECPrinter::StatusFrame("04") + strFrame15, true, "15"},
   };
   for (const auto& c : cases) {
-    const bool bComplete = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(c.strReceived.data()),
-                                                      static_cast<int>(c.strReceived.size()), -1);
-    EXPECT_EQ(c.bComplete, bComplete) << c.strReceived;
-    if (bComplete)
-      EXPECT_EQ(c.strCode, c.strReceived.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart));
+    const std::optional<std::string> frame = ReaderFrame(reader, c.strReceived);
+    EXPECT_EQ(c.bComplete, frame.has_value()) << c.strReceived;
+    if (frame) EXPECT_EQ(c.strCode, *frame);
   }
 }
 

@@ -30,3 +30,14 @@ CRequestScanningPrinter::TScan CRequestScanningPrinter::ScanFixed(std::string_vi
   if (bytes.size() < request.size() && request.substr(0, bytes.size()) == bytes) return {EScan::NeedMore};
   return {};
 }
+
+CRequestScanningPrinter::TScan CRequestScanningPrinter::ScanFixedAny(std::string_view bytes,
+                                                                     std::initializer_list<std::string_view> requests) {
+  bool bPartial = false;
+  for (std::string_view request : requests) {
+    const TScan scan = ScanFixed(bytes, request, std::string(request));
+    if (scan.eScan == EScan::Request) return scan;
+    bPartial = bPartial || scan.eScan == EScan::NeedMore;
+  }
+  return {bPartial ? EScan::NeedMore : EScan::NoRequest};
+}

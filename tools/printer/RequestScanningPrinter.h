@@ -6,6 +6,7 @@
 
 #include "SimulatedPrinter.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -32,6 +33,8 @@ protected:
 
   // A request of fixed bytes at the start of the bytes.
   static TScan ScanFixed(std::string_view bytes, std::string_view request, const std::string& strKind);
+  // The first of several fixed requests at the start of the bytes; a request's kind is its bytes.
+  static TScan ScanFixedAny(std::string_view bytes, std::initializer_list<std::string_view> requests);
 
   // The request at the start of the bytes, if any.
   virtual TScan ScanRequest(std::string_view bytes) const = 0;

@@ -1,5 +1,6 @@
 #include "TCabPrinterHandlerClass.h"
 
+#include "AsciiControl.h"
 #include "CCabPortReader.h"
 #include "TParseHandlerCabHook.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
@@ -14,9 +15,9 @@ constexpr DWORD CAB = 10;
 constexpr DWORD CAB_APL = 11;
 constexpr DWORD CAB_SQX = 57;
 
-const BYTE STATUS_REQUEST[] = {0x1B, 's', '\r', '\n'};
+const char STATUS_REQUEST[] = {ESC, 's', '\r', '\n'};
 // The SQX printers are asked for their extended flags too, and close the reply with CR.
-const BYTE STATUS_REQUEST_SQX[] = {0x1B, 's', '\r', '\n', 0x1B, 'z', '\r', '\n'};
+const char STATUS_REQUEST_SQX[] = {ESC, 's', '\r', '\n', ESC, 'z', '\r', '\n'};
 const BYTE REPLY_END[] = {'\r'};
 
 constexpr size_t MAIN_STATUS_LENGTH = 9;
@@ -92,30 +93,24 @@ const TCabStatusRow* FindRow(const TCabStatusRow (&table)[N], SHORT nCode) {
   return it != std::end(table) ? it : nullptr;
 }
 
-// A query that did not reach the printer.
-void MarkNotReached(TPrinterStatus* pStatus) {
-  pStatus->anNativeCodes[0] = static_cast<SHORT>(STATUS_CODE_NO_ANSWER);
-  pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
-}
-
 bool IsCab(DWORD dwBiDirType) { return dwBiDirType == CAB || dwBiDirType == CAB_APL || dwBiDirType == CAB_SQX; }
 
 }  // namespace
 
 TCabPrinterHandlerClass::TCabPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::UntilDone) {
   SetParseHandler(std::make_unique<TParseHandlerCabHook>());
 }
 
 TCabPrinterHandlerClass::~TCabPrinterHandlerClass() = default;
 
-DWORD TCabPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity,
-                                             BYTE nMode, DWORD* pdwResult) {
+DWORD TCabPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DWORD* pdwActivity, BYTE nMode,
+                                             DWORD* pdwResult) {
   if (nMode == 3 || nMode == 4) return 0;
   *pdwResult = 0;
-  if (PollStatus(pStatus, *pdwResult, dwBiDirType, true) == 0) {
-    MarkNotReached(pStatus);
-    SetJobStatusText(L"Error - Not Accessible");
+  if (PollStatus(pStatus, pdwActivity, *pdwResult) == 0) {
+    WriteNotReached(*pStatus);
+    SetJobStatusText(NOT_ACCESSIBLE_TEXT);
     *pdwActivity = ACTIVITY_PRINTER_ERROR;
   }
   return 1;
@@ -125,80 +120,56 @@ DWORD TCabPrinterHandlerClass::IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType)
   return IsComUsbLanLptPort(pPortName, dwBiDirType);
 }
 
-DWORD TCabPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
 DWORD TCabPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
-                                                    DWORD) {
+                                                    DWORD dwVersion) {
   if (!IsCab(dwBiDirType)) {
-    MarkNotReached(pStatus);
+    WriteNotReached(*pStatus);
     *pStatusWord = static_cast<DWORD>(STATUS_CODE_NO_ANSWER);
     return 0;
   }
   Communicator().Reader().m_nTimeout = DEFAULT_READ_TIMEOUT_MS;
-  DWORD dwPoll = 0, dwDone = 0;
-  do {
-    dwPoll = PollStatus(pStatus, dwDone, dwBiDirType, false);
-  } while (dwPoll == 1 && dwDone == 0);
-  // The core answers with the block's code: a query that did not reach the printer says so there.
-  if (dwPoll == 0) MarkNotReached(pStatus);
-  *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
-  return dwPoll;
+  return TDirectQueryHandlerClass::GetStatusFromPrinter(pStatusWord, pStatus, dwBiDirType, dwVersion);
 }
 
-CPortCommunicator& TCabPrinterHandlerClass::Communicator() {
-  if (!m_pPortCommunicator)
-    m_pPortCommunicator = std::make_unique<CPortCommunicator>(
-        m_pSystem.get(), m_hPort, 0, new CCabPortReader(m_pSystem.get(), m_hPort, this), this);
-  return *m_pPortCommunicator;
+CPortReader* TCabPrinterHandlerClass::CreatePortReader() { return new CCabPortReader(m_pSystem.get(), m_hPort, this); }
+
+void TCabPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  if (GetId() == CAB_SQX) {
+    communicator.Writer().Init(STATUS_REQUEST_SQX, sizeof(STATUS_REQUEST_SQX));
+    communicator.Reader().SetResponseMarkers(REPLY_END, sizeof(REPLY_END), nullptr, 0, FRAME_TERMINATOR);
+  } else {
+    communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST));
+    communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
+  }
+  communicator.Reader().m_nExpectedState = -1;
 }
 
-DWORD TCabPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dwDone, DWORD dwBiDirType, bool bSetText) {
+DWORD TCabPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
   if (!IsBiDirPort(m_strPortName.c_str(), 0xFFFFFFFF)) {
-    if (pStatus) MarkNotReached(pStatus);
+    WriteNotReached(*pStatus);
     dwDone = 1;
     return 1;
   }
-  const bool bSqx = dwBiDirType == CAB_SQX;
-  CPortCommunicator& communicator = Communicator();
-  if (!communicator.Reader().IsArmed() || !communicator.Writer().IsPending()) {
-    communicator.Reset();  // a half-dropped exchange must not make the writer refuse the request
-    if (bSqx) {
-      communicator.Writer().Init(STATUS_REQUEST_SQX, sizeof(STATUS_REQUEST_SQX));
-      communicator.Reader().SetResponseMarkers(REPLY_END, sizeof(REPLY_END), nullptr, 0, FRAME_TERMINATOR);
-    } else {
-      communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST));
-      communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
-    }
-    communicator.Reader().m_nExpectedState = -1;
-  }
-  switch (communicator.SendRead()) {
-    case COMM_IN_PROGRESS:
-      return 1;
-    case COMM_COMPLETE:
-      break;
-    default:
-      return 0;
-  }
+  std::string strFrame;
+  // A failure marks the block; the job-time poll sets its job text.
+  const EExchangeStep eStep = StepExchange(pStatus, strFrame, EStepReport::BlockOnly);
+  if (eStep != EExchangeStep::Reply) return eStep == EExchangeStep::Waiting ? 1 : 0;
   std::wstring strJobText;
   DWORD dwPrinterState = CAB_RUN;
-  const size_t nMinimum = bSqx ? SQX_REPLY_LENGTH : MAIN_STATUS_LENGTH;
-  const std::string strFrame = communicator.GetResponse(true);
-  if (pStatus && strFrame.size() >= nMinimum) {
+  const size_t nMinimum = GetId() == CAB_SQX ? SQX_REPLY_LENGTH : MAIN_STATUS_LENGTH;
+  if (strFrame.size() >= nMinimum) {
     std::string strReply(strFrame.c_str());
     if (!strReply.empty() && strReply.back() == '\r') strReply.pop_back();
     // An earlier answer may come first: the last characters are this one.
     if (strReply.size() > nMinimum) strReply.erase(0, strReply.size() - nMinimum);
-    DecodeStatus(strReply, pStatus, strJobText, dwPrinterState, dwBiDirType);
+    DecodeStatus(strReply, pStatus, strJobText, dwPrinterState, GetId());
   }
-  if (!bSetText) {
+  if (!pdwActivity) {
     dwDone = 1;
     return 1;
   }
   SetJobStatusText(strJobText.c_str());
-  if (dwPrinterState == CAB_STOP) m_dwActivity = ACTIVITY_PRINTER_ERROR;  // the job's further data are refused
+  if (dwPrinterState == CAB_STOP) *pdwActivity = ACTIVITY_PRINTER_ERROR;  // the job's further data are refused
   dwDone = dwPrinterState == CAB_RUN ? 1 : 0;
   return 1;
 }
@@ -206,7 +177,7 @@ DWORD TCabPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dwDone
 void TCabPrinterHandlerClass::DecodeStatus(const std::string& strReply, TPrinterStatus* pStatus,
                                            std::wstring& strJobText, DWORD& dwPrinterState, DWORD dwBiDirType) {
   if (strReply.size() < MAIN_STATUS_LENGTH) {
-    MarkNotReached(pStatus);
+    WriteNotReached(*pStatus);
     dwPrinterState = CAB_STOP;
     return;
   }

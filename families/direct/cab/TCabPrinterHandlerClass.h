@@ -4,16 +4,16 @@
 // an error letter, the printing flag and, for the SQX printers (57), twelve more flags. The reply
 // becomes status numbers, a job text and a verdict for the running job: go on, hold, or stop.
 
-#include "PortCommunicator.h"
-#include "TPortHandlerClass.h"
+#include "TDirectQueryHandlerClass.h"
 
-#include <memory>
 #include <string>
 
 // What a reply says the job may do.
 enum ECabPrinterState : DWORD { CAB_STOP = 0, CAB_HOLD = 1, CAB_RUN = 2 };
 
-class TCabPrinterHandlerClass : public TPortHandlerClass {
+// A status query runs the exchange until the reply came or it failed. The family sets its job texts
+// itself: a job-time poll shows the reply's text, never one of its own while the reply is awaited.
+class TCabPrinterHandlerClass : public TDirectQueryHandlerClass {
 public:
   TCabPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
   ~TCabPrinterHandlerClass() override;
@@ -22,23 +22,22 @@ public:
   DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
                       DWORD* pdwResult) override;
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;
-  DWORD GetMaxPacketSize(DWORD* pdwSize) override;
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
 
-  // One step of the exchange: 1 while it runs, once a reply was taken, and when the port cannot
-  // answer (status -1, done); 0 when the write failed or no reply came. With bSetText the reply's
-  // job text is set and its verdict given: dwDone 1 lets the job go on, an error also refuses the
-  // job's further data; without it dwDone is 1 once a reply came.
-  DWORD PollStatus(TPrinterStatus* pStatus, DWORD& dwDone, DWORD dwBiDirType, bool bSetText);
+  // One step of the exchange for the handler's language: 1 while it runs, once a reply was taken,
+  // and when the port cannot answer (status -1, done); 0 when the write failed or no reply came. In
+  // a job-time poll (pdwActivity given) the reply's job text is set and its verdict given: dwDone 1
+  // lets the job go on, an error sets *pdwActivity to ACTIVITY_PRINTER_ERROR; in a status query
+  // dwDone is 1 once a reply came.
+  DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
   // One reply (at least nine characters for the status) into the block's status numbers and
   // status code, the job text and the printer state.
   static void DecodeStatus(const std::string& strReply, TPrinterStatus* pStatus, std::wstring& strJobText,
                            DWORD& dwPrinterState, DWORD dwBiDirType);
 
-private:
-  CPortCommunicator& Communicator();
-
-  std::unique_ptr<CPortCommunicator> m_pPortCommunicator;
+protected:
+  CPortReader* CreatePortReader() override;
+  // The request of the handler's language: the SQX printers ask for their flags too.
+  void StartExchange(CPortCommunicator& communicator) override;
 };

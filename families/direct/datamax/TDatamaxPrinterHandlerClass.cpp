@@ -1,5 +1,6 @@
 #include "TDatamaxPrinterHandlerClass.h"
 
+#include "AsciiControl.h"
 #include "CDatamaxPortReader.h"
 #include "System.h"
 #include "TParseHandlerDatamax.h"
@@ -10,14 +11,12 @@
 
 namespace {
 
-const BYTE STATUS_REQUEST_DMX[] = {0x01, 'A', 0x0D, 0x0A};
-const BYTE STATUS_REQUEST_DMX2[] = {0x01, 'a'};
+const char STATUS_REQUEST_DMX[] = {SOH, 'A', '\r', '\n'};
+const char STATUS_REQUEST_DMX2[] = {SOH, 'a'};
 constexpr DWORD BIDI_DMX = 14;
 constexpr DWORD BIDI_DMX2 = 19;
-constexpr int READ_BUFFER_SIZE = 1024;
 constexpr int REPLY_TIMEOUT_MS = 5000;
 constexpr DWORD POLL_PAUSE_MS = 100;
-constexpr LONG STATUS_NO_BIDI_PORT = -10;
 constexpr size_t MIN_REPLY_LENGTH = 9;
 constexpr size_t GROUP_LENGTH = 8;
 
@@ -56,33 +55,34 @@ const TFlag FLAGS[] = {
 }  // namespace
 
 TDatamaxPrinterHandlerClass::TDatamaxPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::UntilDone) {
   SetParseHandler(std::make_unique<TParseHandlerDatamax>());
 }
 
 TDatamaxPrinterHandlerClass::~TDatamaxPrinterHandlerClass() = default;
 
-DWORD TDatamaxPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
 // What the printer sends during the job is published as it is: nothing in it is decoded.
 DWORD TDatamaxPrinterHandlerClass::ParseStatusBlock(LPBYTE, DWORD, TPrinterStatus*) { return 1; }
 
-CPortCommunicator& TDatamaxPrinterHandlerClass::Communicator() {
-  if (!m_pPortCommunicator)
-    m_pPortCommunicator = std::make_unique<CPortCommunicator>(
-        m_pSystem.get(), m_hPort, 0, new CDatamaxPortReader(m_pSystem.get(), m_hPort, this, READ_BUFFER_SIZE), this);
-  return *m_pPortCommunicator;
+CPortReader* TDatamaxPrinterHandlerClass::CreatePortReader() {
+  return new CDatamaxPortReader(m_pSystem.get(), m_hPort, this);
+}
+
+void TDatamaxPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  if (m_dwRequestLanguage == BIDI_DMX2)
+    communicator.Writer().Init(STATUS_REQUEST_DMX2, sizeof(STATUS_REQUEST_DMX2));
+  else
+    communicator.Writer().Init(STATUS_REQUEST_DMX, sizeof(STATUS_REQUEST_DMX));
+  communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
+  communicator.Reader().m_nExpectedState = -1;
+  communicator.Reader().m_nTimeout = REPLY_TIMEOUT_MS;
 }
 
 TDatamaxPrinterHandlerClass::EVerdict TDatamaxPrinterHandlerClass::ParseFlags(const std::string& strReply,
                                                                              TPrinterStatus* pStatus,
                                                                              std::wstring& strText) {
   if (strReply.size() < MIN_REPLY_LENGTH) {
-    pStatus->anNativeCodes[0] = -1;
-    pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
+    WriteNotReached(*pStatus);
     return EVerdict::Abort;
   }
   // A first group of seven flags is made eight long, so the positions hold for both forms.
@@ -116,44 +116,32 @@ TDatamaxPrinterHandlerClass::EVerdict TDatamaxPrinterHandlerClass::ParseFlags(co
   return eVerdict;
 }
 
+DWORD TDatamaxPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
+  return PollStatus(pStatus, dwDone, GetId(), pdwActivity);
+}
+
 DWORD TDatamaxPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dwDone, DWORD dwBiDirType,
                                               DWORD* pdwActivity) {
   if (!IsBiDirPort(m_strPortName.c_str(), dwBiDirType)) {
-    pStatus->nStatusCode = STATUS_NO_BIDI_PORT;
-    pStatus->anNativeCodes[0] = STATUS_NO_BIDI_PORT;
+    pStatus->nStatusCode = pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
     dwDone = 1;
     return 1;
   }
-  CPortCommunicator& communicator = Communicator();
+  Communicator();
   m_pSystem->Sleep(POLL_PAUSE_MS);
-  if (!communicator.Reader().IsArmed() || !communicator.Writer().IsPending()) {
-    communicator.Reset();  // a half-dropped exchange must not make the writer refuse the request
-    if (dwBiDirType == BIDI_DMX2)
-      communicator.Writer().Init(STATUS_REQUEST_DMX2, sizeof(STATUS_REQUEST_DMX2));
-    else
-      communicator.Writer().Init(STATUS_REQUEST_DMX, sizeof(STATUS_REQUEST_DMX));
-    communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
-    communicator.Reader().m_nExpectedState = -1;
-    communicator.Reader().m_nTimeout = REPLY_TIMEOUT_MS;
-  }
+  m_dwRequestLanguage = dwBiDirType;
   DWORD dwResult = 1;
   dwDone = 0;
-  switch (communicator.SendRead()) {
-    case COMM_IN_PROGRESS:
+  std::string strFrame;
+  switch (StepExchange(pStatus, strFrame, EStepReport::BlockOnly)) {
+    case EExchangeStep::Waiting:
       break;
-    case COMM_SEND_FAILED:
-      SetLastError(ERROR_WRITE_FAULT);
-      pStatus->anNativeCodes[0] = -1;
+    case EExchangeStep::Failed:
       dwResult = 0;
       break;
-    case COMM_READ_FAILED:
-      SetLastError(ERROR_READ_FAULT);
-      pStatus->anNativeCodes[0] = -1;
-      dwResult = 0;
-      break;
-    case COMM_COMPLETE: {
+    case EExchangeStep::Reply: {
       std::wstring strText;
-      const EVerdict eVerdict = ParseFlags(communicator.GetResponse(true), pStatus, strText);
+      const EVerdict eVerdict = ParseFlags(strFrame, pStatus, strText);
       if (!pdwActivity) {
         dwDone = 1;
         break;
@@ -163,26 +151,19 @@ DWORD TDatamaxPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dw
       dwDone = eVerdict == EVerdict::GoOn;
       break;
     }
-    default:
-      dwResult = 0;
-      break;
   }
+  // The block's code is its first status number, also while the reply is awaited.
   pStatus->nStatusCode = pStatus->anNativeCodes[0];
   return dwResult;
 }
 
 DWORD TDatamaxPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus,
-                                                        DWORD dwBiDirType, DWORD) {
+                                                        DWORD dwBiDirType, DWORD dwVersion) {
   if (dwBiDirType != BIDI_DMX && dwBiDirType != BIDI_DMX2) {
     *pStatusWord = static_cast<DWORD>(-1);
     return 0;
   }
-  DWORD dwPoll, dwDone = 0;
-  do {
-    dwPoll = PollStatus(pStatus, dwDone, dwBiDirType, nullptr);
-  } while (dwPoll == 1 && dwDone == 0);
-  *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
-  return dwPoll;
+  return TDirectQueryHandlerClass::GetStatusFromPrinter(pStatusWord, pStatus, dwBiDirType, dwVersion);
 }
 
 DWORD TDatamaxPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity,
@@ -191,9 +172,8 @@ DWORD TDatamaxPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD 
   *pdwResult = 0;
   const DWORD dwPoll = PollStatus(pStatus, *pdwResult, dwBiDirType, pdwActivity);
   if (dwPoll == 0) {
-    pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
-    pStatus->anNativeCodes[0] = -1;
-    SetJobStatusText(L"Error - Not Accessible");
+    WriteNotReached(*pStatus);
+    SetJobStatusText(NOT_ACCESSIBLE_TEXT);
     *pdwActivity = ACTIVITY_PRINTER_ERROR;
   }
   return 1;

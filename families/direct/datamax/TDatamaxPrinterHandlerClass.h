@@ -4,13 +4,13 @@
 // status numbers, a job text and a verdict for the running job. While job data is written the
 // core reads what the printer sends and publishes the block.
 
-#include "PortCommunicator.h"
-#include "TPortHandlerClass.h"
+#include "TDirectQueryHandlerClass.h"
 
-#include <memory>
 #include <string>
 
-class TDatamaxPrinterHandlerClass : public TPortHandlerClass {
+// A status query runs the exchange until the reply came or it failed. The family sets its job texts
+// itself: a job-time poll shows the reply's text, never one of its own while the reply is awaited.
+class TDatamaxPrinterHandlerClass : public TDirectQueryHandlerClass {
 public:
   enum class EVerdict { GoOn, Wait, Abort };
 
@@ -21,8 +21,6 @@ public:
                       DWORD* pdwResult) override;
   DWORD ParseStatusBlock(LPBYTE pReply, DWORD cbReply, TPrinterStatus* pStatus) override;
   DWORD HasUnsolicitedStatus() override { return 1; }
-  DWORD GetMaxPacketSize(DWORD* pdwSize) override;
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
 
@@ -31,11 +29,16 @@ public:
   // (ACTIVITY_PRINTER_ERROR) and dwDone becomes 1 when the job may go on; without it dwDone
   // becomes 1 on any reply.
   DWORD PollStatus(TPrinterStatus* pStatus, DWORD& dwDone, DWORD dwBiDirType, DWORD* pdwActivity);
+  // The poll above for the handler's language.
+  DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
   // The flag reply into the block's status numbers and code, the job text and the verdict.
   static EVerdict ParseFlags(const std::string& strReply, TPrinterStatus* pStatus, std::wstring& strText);
 
-private:
-  CPortCommunicator& Communicator();
+protected:
+  CPortReader* CreatePortReader() override;
+  // The flag request of the language the poll asks for.
+  void StartExchange(CPortCommunicator& communicator) override;
 
-  std::unique_ptr<CPortCommunicator> m_pPortCommunicator;
+private:
+  DWORD m_dwRequestLanguage = 0;
 };

@@ -1,5 +1,6 @@
 #include "TDodoPrinterHandlerClass.h"
 
+#include "AsciiControl.h"
 #include "TextFunctions.h"
 #include "framed/zebra/TParseHandlerZebraHook.h"
 
@@ -12,10 +13,8 @@ namespace {
 
 const char STATUS_REQUEST[] = "^HS\r\n";
 constexpr DWORD BIDI_DODO = 62;
-constexpr int READ_BUFFER_SIZE = 1024;
 constexpr int REPLY_LENGTH = 76;  // the three lines are complete once this many bytes came
 constexpr size_t STATUS_LINES = 3;
-constexpr char STX = 0x02, ETX = 0x03;
 
 struct THostStatusFlag {
   size_t nLine;   // 0: the first of the three lines, 1: the second
@@ -42,29 +41,9 @@ bool StopsJob(LONG nCode) {
 }
 bool HoldsJob(LONG nCode) { return nCode == 1 || nCode == 4108; }
 
-}  // namespace
-
-TDodoPrinterHandlerClass::TDodoPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
-  SetParseHandler(std::make_unique<TParseHandlerZebraHook>());
-}
-
-TDodoPrinterHandlerClass::~TDodoPrinterHandlerClass() = default;
-
-DWORD TDodoPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
-CPortCommunicator& TDodoPrinterHandlerClass::Communicator() {
-  if (!m_pPortCommunicator)
-    m_pPortCommunicator = std::make_unique<CPortCommunicator>(
-        m_pSystem.get(), m_hPort, 0, new CPortReader(m_pSystem.get(), m_hPort, this, READ_BUFFER_SIZE), this);
-  return *m_pPortCommunicator;
-}
-
-std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPrinterStatus* pStatus) {
-  std::vector<std::pair<const char*, const char*>> vecLines;  // from behind STX to ETX
+// The reply's STX...ETX lines, each from behind its STX to its ETX.
+std::vector<std::pair<const char*, const char*>> HostStatusLines(const char* pszReply) {
+  std::vector<std::pair<const char*, const char*>> vecLines;
   for (const char* p = pszReply; p;) {
     const char* pStx = strchr(p, STX);
     const char* pEtx = pStx ? strchr(pStx, ETX) : nullptr;
@@ -72,43 +51,67 @@ std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPr
     vecLines.emplace_back(pStx + 1, pEtx);
     p = pEtx;
   }
+  return vecLines;
+}
+
+// The fields of the two lines read, as split for decoding.
+std::vector<std::string> StatusLineFields(const std::vector<std::pair<const char*, const char*>>& vecLines,
+                                          size_t nLine) {
+  const auto& [pBegin, pEnd] = vecLines[vecLines.size() - STATUS_LINES + nLine];
+  return SplitString(std::string(pBegin, pEnd).c_str(), ',');
+}
+
+}  // namespace
+
+TDodoPrinterHandlerClass::TDodoPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::UntilDone) {
+  SetParseHandler(std::make_unique<TParseHandlerZebraHook>());
+}
+
+TDodoPrinterHandlerClass::~TDodoPrinterHandlerClass() = default;
+
+void TDodoPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST) - 1);
+  communicator.Reader().SetResponseMarkers(nullptr, REPLY_LENGTH, nullptr, 0, FRAME_BYTE_COUNT);
+}
+
+std::wstring TDodoPrinterHandlerClass::ParseHostStatus(const char* pszReply, TPrinterStatus* pStatus) {
+  const auto vecLines = HostStatusLines(pszReply);
   std::wstring strText;
-  size_t nMessages = 0;
+  CStatusBlockWriter writer(*pStatus);
   if (vecLines.size() >= STATUS_LINES) {
-    std::vector<std::string> vecFields[2];
-    for (size_t nLine = 0; nLine < std::size(vecFields); ++nLine) {
-      const auto& [pBegin, pEnd] = vecLines[vecLines.size() - STATUS_LINES + nLine];
-      vecFields[nLine] = SplitString(std::string(pBegin, pEnd).c_str(), ',');
-    }
+    const std::vector<std::string> vecFields[2] = {StatusLineFields(vecLines, 0), StatusLineFields(vecLines, 1)};
     for (const THostStatusFlag& flag : HOST_STATUS_FLAGS) {
       const std::vector<std::string>& vecLine = vecFields[flag.nLine];
       if (flag.nField >= vecLine.size() || vecLine[flag.nField] != "1") continue;
-      pStatus->anNativeCodes[nMessages] = flag.nNumber;
-      strText += nMessages == 0 ? (flag.bError ? L"Error - " : L"Warning - ") : L", ";
+      strText += writer.Count() == 0 ? (flag.bError ? L"Error - " : L"Warning - ") : L", ";
       strText += flag.pszMessage;
-      ++nMessages;
+      writer.Add(flag.nNumber);
     }
   }
   return strText.empty() ? L"Printing" : strText;
 }
 
-DWORD TDodoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dwDone) {
-  CPortCommunicator& communicator = Communicator();
-  if (!communicator.Reader().IsArmed() || !communicator.Writer().IsPending()) {
-    communicator.Reset();  // a half-dropped exchange must not make the writer refuse the request
-    communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST) - 1);
-    communicator.Reader().SetResponseMarkers(nullptr, REPLY_LENGTH, nullptr, 0, FRAME_BYTE_COUNT);
-  }
-  switch (communicator.SendRead()) {
-    case COMM_IN_PROGRESS:
-      return 1;
-    case COMM_COMPLETE:
-      break;
-    default:
-      return 0;
-  }
-  const std::string strReply = communicator.GetResponse(true);
+bool TDodoPrinterHandlerClass::IsHostStatus(const char* pszReply) {
+  const auto vecLines = HostStatusLines(pszReply);
+  if (vecLines.size() < STATUS_LINES) return false;
+  for (size_t nLine = 0; nLine < 2; ++nLine)
+    for (const std::string& strField : StatusLineFields(vecLines, nLine))
+      if (strField.find_first_not_of("0123456789") != std::string::npos) return false;
+  return true;
+}
+
+DWORD TDodoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, DWORD& dwDone) {
+  std::string strReply;
+  const EExchangeStep eStep = StepExchange(pStatus, strReply, EStepReport::BlockOnly);
+  if (eStep != EExchangeStep::Reply) return eStep == EExchangeStep::Waiting ? 1 : 0;
   if (strReply.empty()) return 1;
+  if (!IsHostStatus(strReply.c_str())) {
+    // Bytes that are no host status tell nothing of the printer: never "Printing" from them.
+    SetLastError(ERROR_READ_FAULT);
+    WriteNotReached(*pStatus);
+    return 0;
+  }
   SetJobStatusText(ParseHostStatus(strReply.c_str(), pStatus).c_str());
   pStatus->nStatusCode = pStatus->anNativeCodes[0];
   dwDone = 1;
@@ -116,17 +119,10 @@ DWORD TDodoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dwDon
 }
 
 DWORD TDodoPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus,
-                                                     DWORD dwBiDirType, DWORD) {
+                                                     DWORD dwBiDirType, DWORD dwVersion) {
   if (dwBiDirType != BIDI_DODO) return 0;
   Communicator().Reader().m_nTimeout = DEFAULT_READ_TIMEOUT_MS;
-  DWORD dwPoll, dwDone = 0;
-  do {
-    dwPoll = PollStatus(pStatus, dwDone);
-  } while (dwPoll == 1 && dwDone == 0);
-  if (dwPoll == 0) pStatus->anNativeCodes[0] = -1;  // the printer was not reached
-  pStatus->nStatusCode = pStatus->anNativeCodes[0];
-  *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
-  return dwPoll;
+  return TDirectQueryHandlerClass::GetStatusFromPrinter(pStatusWord, pStatus, dwBiDirType, dwVersion);
 }
 
 DWORD TDodoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity,
@@ -140,10 +136,8 @@ DWORD TDodoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwB
   }
   if (dwBiDirType != BIDI_DODO) return 1;
   *pdwResult = 0;
-  if (PollStatus(pStatus, *pdwResult) == 0) {
-    pStatus->anNativeCodes[0] = -1;
-    pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
-    SetJobStatusText(L"Error - Not Accessible");
+  if (PollStatus(pStatus, pdwActivity, *pdwResult) == 0) {
+    SetJobStatusText(NOT_ACCESSIBLE_TEXT);
     *pdwActivity = ACTIVITY_PRINTER_ERROR;
     return 1;
   }

@@ -14,9 +14,7 @@ constexpr size_t MAX_REPLY = 99;  // what the status record holds as text
 }  // namespace
 
 CImajePortReader::CImajePortReader(CSystem* pSystem, HANDLE hPort, TLog* pOwner)
-    : CPortReader(pSystem, hPort, pOwner) {}
-
-DWORD CImajePortReader::GetReadDelay() { return REPLY_WAIT_MS; }
+    : COneReadPortReader(pSystem, hPort, pOwner, REPLY_WAIT_MS) {}
 
 bool CImajePortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, int) {
   if (!pBuffer || nReceived <= 0 || pBuffer[0] == ACK) return false;

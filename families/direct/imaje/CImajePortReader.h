@@ -3,15 +3,13 @@
 // query in one piece. It may first only acknowledge the request (ACK), and then the query is asked
 // again.
 
-#include "PortCommunicator.h"
+#include "COneReadPortReader.h"
 
-class CImajePortReader : public CPortReader {
+class CImajePortReader : public COneReadPortReader {
 public:
   CImajePortReader(CSystem* pSystem, HANDLE hPort, TLog* pOwner);
 
   // Complete once the reply, read as text, holds more than the eight flag characters and is no
   // acknowledgement; the frame is the whole reply.
   bool CustomCheckFunction(const BYTE* pBuffer, int nReceived, int nExpectedState) override;
-  DWORD GetReadTime() override { return 1; }  // one read per pass
-  DWORD GetReadDelay() override;
 };

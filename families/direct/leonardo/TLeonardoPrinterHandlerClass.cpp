@@ -1,6 +1,5 @@
 #include "TLeonardoPrinterHandlerClass.h"
 
-#include "ParseHandler.h"
 #include "System.h"
 #include "TParseHandlerLeonardo.h"
 
@@ -62,7 +61,7 @@ int32_t ReadNumber(const wchar_t* pszText, bool bHexAllowed) {
 
 TLeonardoPrinterHandlerClass::TLeonardoPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem,
                                                            TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::UntilDone) {
   SetParseHandler(std::make_unique<TParseHandlerLeonardo>());
 }
 
@@ -72,22 +71,16 @@ BOOL TLeonardoPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJo
   m_PrinterStatus.nStatusCode = 0;
   m_PrinterStatus.anNativeCodes[0] = 0;
   Communicator();
-  return TPortHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  return TDirectQueryHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
 }
 
-BOOL TLeonardoPrinterHandlerClass::EndDocument() {
-  // A query still pending from this job must not answer the next one.
-  if (m_pPortCommunicator && m_pPortCommunicator->Reader().IsArmed() && m_pPortCommunicator->Writer().IsPending())
-    m_pPortCommunicator->Reset();
-  return TPortHandlerClass::EndDocument();
-}
-
-DWORD TLeonardoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DWORD*, BYTE nMode,
+DWORD TLeonardoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DWORD* pdwActivity, BYTE nMode,
                                                   DWORD* pdwResult) {
   if (nMode != 1 || (m_wSettingsFlags & NO_STATUS_QUERIES)) return 1;
   if (!IsBiDirPort(m_strPortName.c_str(), LEONARDO)) return 1;
   *pStatus = m_PrinterStatus;
-  const DWORD dwRunning = PollStep(pStatus);
+  DWORD dwDone = 0;
+  const DWORD dwRunning = PollStatus(pStatus, pdwActivity, dwDone);
   // The job waits for the reply, and goes on once the exchange has ended, whatever its outcome.
   *pdwResult = dwRunning ? 0 : 1;
   return dwRunning;
@@ -98,11 +91,6 @@ DWORD TLeonardoPrinterHandlerClass::IsBiDirPort(LPCWSTR pPortName, DWORD) {
   return eType == PORT_TYPE_USB || eType == PORT_TYPE_LAN;
 }
 
-DWORD TLeonardoPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
 DWORD TLeonardoPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD, DWORD*,
                                                    DWORD* pdwHandled) {
   const bool bSettingsRecord = dwFunction == FUNCTION_DRIVER_RECORD && dwParameter == 1;
@@ -111,61 +99,48 @@ DWORD TLeonardoPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD dwPar
 }
 
 DWORD TLeonardoPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus,
-                                                         DWORD dwBiDirType, DWORD) {
+                                                         DWORD dwBiDirType, DWORD dwVersion) {
   LogValue("m_dwBiDirType", static_cast<int>(GetId()));
   LogValue("dwBiDirType", static_cast<int>(dwBiDirType));
   // A query that does not reach the printer says so in the block rather than leave its old code.
   if (dwBiDirType != LEONARDO) {
-    pStatus->anNativeCodes[0] = static_cast<SHORT>(STATUS_CODE_NO_ANSWER);
-    pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
+    WriteNotReached(*pStatus);
     *pStatusWord = static_cast<DWORD>(STATUS_CODE_NO_ANSWER);
     return 0;
   }
   Communicator().Reader().m_nTimeout = DEFAULT_READ_TIMEOUT_MS;
   m_pSystem->Sleep(QUERY_PAUSE_MS);
-  if (IsBiDirPort(m_strPortName.c_str(), dwBiDirType)) {
-    bool bReplied = false;
-    while (PollStep(pStatus, &bReplied)) {
-    }
-    if (!bReplied) pStatus->anNativeCodes[0] = static_cast<SHORT>(STATUS_CODE_NO_ANSWER);
-  } else {
-    PollStep(pStatus);  // only marks the block: asked again, such a port would keep the query for ever
-  }
+  const DWORD dwPoll = TDirectQueryHandlerClass::GetStatusFromPrinter(pStatusWord, pStatus, dwBiDirType, dwVersion);
+  // The status is the first status id, also when the reply held none the block could take.
   pStatus->nStatusCode = pStatus->anNativeCodes[0];
   *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
   m_pSystem->Sleep(QUERY_PAUSE_MS);
-  return 0;
+  return dwPoll;
 }
 
-CPortCommunicator& TLeonardoPrinterHandlerClass::Communicator() {
-  if (!m_pPortCommunicator) m_pPortCommunicator = std::make_unique<CPortCommunicator>(m_pSystem.get(), m_hPort, this);
-  return *m_pPortCommunicator;
+void TLeonardoPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST) - 1);
+  communicator.Reader().SetResponsePattern(RESPONSE_PREFIX, sizeof(RESPONSE_PREFIX) - 1, RESPONSE_SUFFIX,
+                                           sizeof(RESPONSE_SUFFIX) - 1, 0);
 }
 
-DWORD TLeonardoPrinterHandlerClass::PollStep(TPrinterStatus* pStatus, bool* pbReplied) {
+DWORD TLeonardoPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
   if (!IsBiDirPort(m_strPortName.c_str(), LEONARDO)) {
-    if (pStatus) pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
+    // Only marks the block: asked again, such a port would keep the query for ever.
+    pStatus->nStatusCode = pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
+    dwDone = 1;
     return 1;
   }
-  CPortCommunicator& communicator = Communicator();
-  if (!communicator.Reader().IsArmed() || !communicator.Writer().IsPending()) {
-    communicator.Reset();  // a half-dropped exchange must not make the writer refuse the request
-    communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST) - 1);
-    communicator.Reader().SetResponsePattern(RESPONSE_PREFIX, sizeof(RESPONSE_PREFIX) - 1, RESPONSE_SUFFIX,
-                                             sizeof(RESPONSE_SUFFIX) - 1, 0);
+  // No job texts; a failed job-time poll keeps the stored status in the block.
+  std::string strFrame;
+  const EExchangeStep eStep =
+      StepExchange(pStatus, strFrame, pdwActivity ? EStepReport::Quiet : EStepReport::BlockOnly);
+  if (eStep == EExchangeStep::Waiting) return 1;
+  if (eStep == EExchangeStep::Reply) {
+    ParseStatusResponse(std::string(strFrame.c_str()), pStatus);
+    dwDone = 1;
   }
-  switch (communicator.SendRead()) {
-    case COMM_IN_PROGRESS:
-      return 1;
-    case COMM_COMPLETE: {
-      const std::string strFrame = communicator.GetResponse(true);
-      if (pbReplied) *pbReplied = true;
-      if (pStatus) ParseStatusResponse(std::string(strFrame.c_str()), pStatus);
-      return 0;
-    }
-    default:
-      return 0;  // the write failed or the reply did not come: the block stays as it was
-  }
+  return 0;
 }
 
 bool TLeonardoPrinterHandlerClass::ParseStatusResponse(const std::string& strText, TPrinterStatus* pStatus) {

@@ -1,10 +1,11 @@
 #include "TParseHandlerLeonardo.h"
 
+#include "AsciiControl.h"
+
 #include <cstdint>
 
 namespace {
 
-constexpr BYTE ESC = 0x1B;
 constexpr uint64_t LASER_FILE_END_LENGTH = 12;  // "</laserfile>" may close the data: never cut into it
 
 }  // namespace

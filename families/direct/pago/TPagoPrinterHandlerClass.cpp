@@ -19,7 +19,6 @@ constexpr DWORD READ_PAUSE_MS = 10;
 constexpr DWORD READ_BUFFER_SIZE = 256;
 constexpr DWORD SEND_RETRIES = 10;
 constexpr DWORD SEND_PAUSE_MS = 10;
-constexpr LONG STATUS_NO_BIDI_PORT = -10;
 constexpr DWORD LETTER_OFFSET = 4;
 constexpr DWORD ERROR_NUMBER_OFFSET = 6;
 constexpr int ERROR_NUMBER_LENGTH = 4;
@@ -80,11 +79,6 @@ LONG JobStatus(const char* pRecord) {
 TPagoPrinterHandlerClass::TPagoPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
     : TPortHandlerClass(pPortState, pSystem, pContext), m_dwReportingTick(m_pSystem->GetTickCount()) {}
 
-DWORD TPagoPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
-}
-
 DWORD TPagoPrinterHandlerClass::ReadBackData(DWORD dwPhase, DWORD dwParameter, DWORD*, LPBYTE* ppBuffer, DWORD*) {
   return dwPhase == 4 && (dwParameter & 0xFF) == 3 && ppBuffer != nullptr;
 }
@@ -144,8 +138,8 @@ bool TPagoPrinterHandlerClass::ReadStatusRecord(HANDLE hPort, char (&szRecord)[R
 
 DWORD TPagoPrinterHandlerClass::DecodeStatus(LONG& nStatus, TPrinterStatus* pStatus) {
   if (!IsBiDirPort(m_strPortName.c_str(), 0xFFFFFFFF)) {
-    nStatus = STATUS_NO_BIDI_PORT;
-    if (pStatus) pStatus->anNativeCodes[0] = STATUS_NO_BIDI_PORT;
+    nStatus = STATUS_CODE_NOT_BIDIRECTIONAL;
+    if (pStatus) pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
     return 1;
   }
   char szRecord[RECORD_LENGTH + 1] = {};

@@ -19,8 +19,6 @@ public:
                      DWORD* pcbBuffer) override;
   DWORD HasUnsolicitedStatus() override { return 1; }
   DWORD IsUnsolicitedStatusOnly() override { return 1; }
-  DWORD GetMaxPacketSize(DWORD* pdwSize) override;
-  DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
 

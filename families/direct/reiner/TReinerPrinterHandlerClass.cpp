@@ -1,9 +1,11 @@
 #include "TReinerPrinterHandlerClass.h"
 
 #include "ByteView.h"
+#include "COneReadPortReader.h"
 #include "System.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -12,12 +14,10 @@ constexpr DWORD BIDI_REINER = 36;
 const char JOB_CALL[] = "function(25,RMAPI_GetDeviceStatus,0,)";
 const char QUERY_CALL[] = "function(25,RMAPI_GetDeviceStatus,1,)";
 constexpr DWORD REPLY_BUFFER_SIZE = 4096;
-constexpr DWORD SEND_RETRIES = 10;
-constexpr DWORD SEND_PAUSE_MS = 10;
-constexpr DWORD REPLY_WAIT_MS = 200;
+constexpr DWORD REPLY_WAIT_MS = 200;  // the printer's time to answer a call, which it does in one piece
+constexpr DWORD SEND_TRIES = 10;
 constexpr DWORD STATUS_CHECK_TYPE = 10;
 constexpr DWORD STATUS_CHECK_SECONDS = 10;
-constexpr LONG STATUS_NO_BIDI_PORT = -10;
 constexpr LONG DEVICE_READY = 100;
 
 // The device-status record, little-endian.
@@ -30,72 +30,71 @@ constexpr DWORD RECORD_LEVEL_7 = 12;
 }  // namespace
 
 TReinerPrinterHandlerClass::TReinerPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::OneStep) {
   // A status is asked at most every ten seconds, counted from the handler's creation.
   SetStatusCheckType(STATUS_CHECK_TYPE);
   SetStatusCheckTimeout(STATUS_CHECK_SECONDS);
   m_dwLastStatusTick = m_pSystem->GetTickCount();
 }
 
-DWORD TReinerPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
+CPortReader* TReinerPrinterHandlerClass::CreatePortReader() {
+  return new COneReadPortReader(m_pSystem.get(), m_hPort, this, REPLY_WAIT_MS, REPLY_BUFFER_SIZE);
 }
 
-DWORD TReinerPrinterHandlerClass::ExchangeCommand(std::vector<BYTE>& vecReply, HANDLE hPort, const char* pszCall) {
+void TReinerPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  communicator.Writer().Init(m_strCall.data(), static_cast<DWORD>(m_strCall.size()));
+  communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
+}
+
+DWORD TReinerPrinterHandlerClass::ExchangeCommand(std::vector<BYTE>& vecReply, const char* pszCall) {
   CLogScope scope(*this, "StatusRequest");
   Log("StatusRequest begin");
-  Log("Clearing port");
-  std::vector<BYTE> vecBuffer(REPLY_BUFFER_SIZE, 0);
-
-  std::string strCall = pszCall;
-  DWORD cbWritten = 0;
-  const bool bSent = SendToPrinter(reinterpret_cast<LPBYTE>(strCall.data()), static_cast<DWORD>(strCall.size()),
-                                   &cbWritten, SEND_RETRIES, SEND_PAUSE_MS, nullptr);
-  Log("Command Sent To Printer");
-  m_pSystem->Sleep(REPLY_WAIT_MS);
-
-  DWORD cbRead = 0;
-  BOOL bRead = FALSE;
-  if (bSent && cbWritten == strCall.size()) {
-    bRead = m_pSystem->ReadPort(hPort, vecBuffer.data(), REPLY_BUFFER_SIZE, &cbRead);
-    cbRead = std::min(cbRead, REPLY_BUFFER_SIZE);
-    if (bRead && cbRead != 0) LogDataFromPrinter(vecBuffer.data(), cbRead);
-    if (IsLoggingEnabled()) {
-      LogValue("Read status response from port", bRead);
-      if (bRead) LogReadData(std::string(vecBuffer.begin(), vecBuffer.begin() + cbRead).c_str());
-    }
-  }
-  if (!bRead) {
+  m_strCall = pszCall;
+  CPortCommunicator& communicator = Communicator();
+  communicator.Reset();
+  // Write the call (a few tries for a port that takes it in pieces), then one read pass.
+  std::string strReply;
+  EExchangeStep eStep = EExchangeStep::Waiting;
+  for (DWORD dwTry = 0; dwTry < SEND_TRIES && eStep == EExchangeStep::Waiting &&
+                        communicator.Writer().GetWritten() < m_strCall.size();
+       ++dwTry)
+    eStep = StepExchange(nullptr, strReply, EStepReport::Quiet);
+  // A reply ends the exchange and clears the writer: its call was written whole.
+  const bool bWritten = eStep == EExchangeStep::Reply || communicator.Writer().GetWritten() == m_strCall.size();
+  communicator.Reset();
+  if (bWritten) Log("Command Sent To Printer");
+  if (eStep == EExchangeStep::Failed || !bWritten) {
     SetLastError(ERROR_READ_FAULT);
     Log("Read From Printer Failed");
     return 0;
   }
+  vecReply.assign(REPLY_BUFFER_SIZE, 0);
+  DWORD cbRead = static_cast<DWORD>(std::min<size_t>(strReply.size(), REPLY_BUFFER_SIZE));
+  memcpy(vecReply.data(), strReply.data(), cbRead);
   if (cbRead == 0) {
     Log("Second Read From Printer");
-    if (!ReadFromPrinter(vecBuffer.data(), REPLY_BUFFER_SIZE, &cbRead)) {
+    if (!ReadFromPrinter(vecReply.data(), REPLY_BUFFER_SIZE, &cbRead)) {
       Log("Second Read From Printer failed");
       SetLastError(ERROR_READ_FAULT);
       return 0;
     }
   }
-  vecReply = std::move(vecBuffer);
   return cbRead;
 }
 
 DWORD TReinerPrinterHandlerClass::QueryDeviceStatus(LONG& nStatus, TPrinterStatus* pStatus, DWORD& dwReady,
                                                     bool bJobCall) {
   if (!IsBiDirPort(m_strPortName.c_str(), 0xFFFFFFFF)) {
-    if (pStatus) pStatus->anNativeCodes[0] = STATUS_NO_BIDI_PORT;
-    nStatus = STATUS_NO_BIDI_PORT;
+    if (pStatus) pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
+    nStatus = STATUS_CODE_NOT_BIDIRECTIONAL;
     return 1;
   }
   std::vector<BYTE> vecReply;
-  const DWORD cbReply = ExchangeCommand(vecReply, m_hPort, bJobCall ? JOB_CALL : QUERY_CALL);
+  const DWORD cbReply = ExchangeCommand(vecReply, bJobCall ? JOB_CALL : QUERY_CALL);
   if (cbReply < RECORD_LENGTH) {
     Log("Status Request Failed");
     nStatus = STATUS_CODE_NO_ANSWER;
-    if (pStatus) pStatus->anNativeCodes[0] = -1;
+    if (pStatus) WriteNotReached(*pStatus);
     SetLastError(ERROR_READ_FAULT);
     return 0;
   }
@@ -113,31 +112,30 @@ DWORD TReinerPrinterHandlerClass::QueryDeviceStatus(LONG& nStatus, TPrinterStatu
   return 1;
 }
 
+DWORD TReinerPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
+  LONG nStatus = 0;
+  dwDone = 1;
+  const DWORD dwResult = QueryDeviceStatus(nStatus, pStatus, dwDone, pdwActivity != nullptr);
+  // The block answers the status application, so its code carries the device's status.
+  pStatus->nStatusCode = nStatus;
+  return dwResult;
+}
+
 DWORD TReinerPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus,
-                                                       DWORD dwBiDirType, DWORD) {
+                                                       DWORD dwBiDirType, DWORD dwVersion) {
   if (dwBiDirType != BIDI_REINER) {
     *pStatusWord = static_cast<DWORD>(-1);
     return 0;
   }
-  LONG nStatus = 0;
-  DWORD dwReady = 0;
-  const DWORD dwResult = QueryDeviceStatus(nStatus, pStatus, dwReady, false);
-  // The block answers the status application, so its code carries the device's status.
-  pStatus->nStatusCode = nStatus;
-  *pStatusWord = static_cast<DWORD>(nStatus);
-  return dwResult;
+  return TDirectQueryHandlerClass::GetStatusFromPrinter(pStatusWord, pStatus, dwBiDirType, dwVersion);
 }
 
-DWORD TReinerPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD*, BYTE nMode,
-                                                DWORD* pdwResult) {
+DWORD TReinerPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity,
+                                                BYTE nMode, DWORD* pdwResult) {
   *pdwResult = 1;
-  DWORD dwReady = 1;  // a failed exchange holds nothing back
   if (nMode == 3) return 0;
-  if (dwBiDirType == BIDI_REINER) {
-    LONG nStatus = 0;
-    QueryDeviceStatus(nStatus, pStatus, dwReady, true);
-    pStatus->nStatusCode = nStatus;
-  }
+  DWORD dwReady = 1;
+  if (dwBiDirType == BIDI_REINER) PollStatus(pStatus, pdwActivity, dwReady);
   if (m_nJobTracking != 0) *pdwResult = dwReady;
   return 1;
 }

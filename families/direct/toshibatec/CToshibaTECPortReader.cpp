@@ -1,12 +1,13 @@
 #include "CToshibaTECPortReader.h"
 
+#include "AsciiControl.h"
+
 namespace {
 
 constexpr int FRAME_LENGTH = 13;
-constexpr BYTE SOH = 0x01, STX = 0x02, ETX = 0x03, EOT = 0x04, CR = 0x0D, LF = 0x0A;
 
 bool IsFrameAt(const BYTE* p) {
-  return p[0] == SOH && p[1] == STX && p[4] == '1' && p[9] == ETX && p[10] == EOT && p[11] == CR && p[12] == LF;
+  return p[0] == SOH && p[1] == STX && p[4] == '1' && p[9] == ETX && p[10] == EOT && p[11] == '\r' && p[12] == '\n';
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 namespace {
 
 const char STATUS_REQUEST[] = "{WS|}\r\n";
-constexpr int READ_BUFFER_SIZE = 1024;
 constexpr LONG STATUS_UNKNOWN_CODE = 100;
 
 enum EEffect { STOP_JOB, GO_ON, DONE };
@@ -25,12 +24,6 @@ struct TStatusRow {
 const wchar_t* const ERROR_PREFIX = L"Error - ";
 const wchar_t* const WARNING_PREFIX = L"Warning - ";
 const wchar_t* const PRINTING = L"Printing";
-
-// A block whose query did not reach the printer.
-void MarkNotReached(TPrinterStatus* pStatus) {
-  pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
-  pStatus->anNativeCodes[0] = -1;
-}
 
 // Searched in this order by the printer's code.
 const TStatusRow STATUS_ROWS[] = {
@@ -80,74 +73,50 @@ const TStatusRow STATUS_ROWS[] = {
 
 TToshibaTECPrinterHandlerClass::TToshibaTECPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem,
                                                                TPortContext* pContext)
-    : TPortHandlerClass(pPortState, pSystem, pContext) {
+    : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::OneStep) {
   SetParseHandler(std::make_unique<TParseHandlerToshibaTEC>());
 }
 
 TToshibaTECPrinterHandlerClass::~TToshibaTECPrinterHandlerClass() = default;
 
-DWORD TToshibaTECPrinterHandlerClass::GetMaxPacketSize(DWORD* pdwSize) {
-  *pdwSize = 0;
-  return 1;
+CPortReader* TToshibaTECPrinterHandlerClass::CreatePortReader() {
+  return new CToshibaTECPortReader(m_pSystem.get(), m_hPort, this);
 }
 
-CPortCommunicator& TToshibaTECPrinterHandlerClass::Communicator() {
-  if (!m_pPortCommunicator)
-    m_pPortCommunicator = std::make_unique<CPortCommunicator>(
-        m_pSystem.get(), m_hPort, 0, new CToshibaTECPortReader(m_pSystem.get(), m_hPort, this, READ_BUFFER_SIZE),
-        this);
-  return *m_pPortCommunicator;
+void TToshibaTECPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
+  communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST) - 1);
+  communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
+  communicator.Reader().m_nExpectedState = -1;
+  communicator.Reader().m_nTimeout = DEFAULT_READ_TIMEOUT_MS;
 }
 
 void TToshibaTECPrinterHandlerClass::DecodeStatus(int nCode, TPrinterStatus* pStatus, DWORD& dwDone,
                                                   DWORD* pdwActivity) {
+  auto stop = [&] {
+    if (pdwActivity) *pdwActivity = ACTIVITY_PRINTER_ERROR;
+  };
   for (const TStatusRow& row : STATUS_ROWS) {
     if (row.wKey != nCode) continue;
     pStatus->nStatusCode = row.nNumber;
     pStatus->anNativeCodes[0] = static_cast<SHORT>(row.nNumber);
     SetJobStatusText((std::wstring(row.pszPrefix) + row.pszText).c_str());
-    if (row.eEffect == STOP_JOB) *pdwActivity = ACTIVITY_PRINTER_ERROR;
+    if (row.eEffect == STOP_JOB) stop();
     dwDone = row.eEffect == DONE;
     return;
   }
   pStatus->nStatusCode = STATUS_UNKNOWN_CODE;
   pStatus->anNativeCodes[0] = STATUS_UNKNOWN_CODE;
   SetJobStatusText((L"Error - Unknown error: " + std::to_wstring(nCode)).c_str());
-  *pdwActivity = ACTIVITY_PRINTER_ERROR;
+  stop();
   dwDone = 0;
 }
 
-DWORD TToshibaTECPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dwDone, DWORD* pdwActivity) {
-  CPortCommunicator& communicator = Communicator();
-  if (!communicator.Reader().IsArmed() || !communicator.Writer().IsPending()) {
-    communicator.Reset();  // a half-dropped exchange must not make the writer refuse the request
-    communicator.Writer().Init(STATUS_REQUEST, sizeof(STATUS_REQUEST) - 1);
-    communicator.Reader().SetResponseMarkers(nullptr, 0, nullptr, 0, FRAME_CUSTOM);
-    communicator.Reader().m_nExpectedState = -1;
-    communicator.Reader().m_nTimeout = DEFAULT_READ_TIMEOUT_MS;
-  }
+DWORD TToshibaTECPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
+  std::string strFrame;
+  const EExchangeStep eStep = StepExchange(pStatus, strFrame);
   dwDone = 0;
-  switch (communicator.SendRead()) {
-    case COMM_IN_PROGRESS:
-      SetJobStatusText(L"Status detection in progress.");
-      return 1;
-    case COMM_SEND_FAILED:
-      MarkNotReached(pStatus);
-      SetLastError(ERROR_WRITE_FAULT);
-      SetJobStatusText(L"Error - Not Accessible.");
-      return 0;
-    case COMM_READ_FAILED:
-      MarkNotReached(pStatus);
-      SetLastError(ERROR_READ_FAULT);
-      SetJobStatusText(L"Error - Not Accessible");
-      return 0;
-    case COMM_COMPLETE:
-      break;
-    default:
-      return 0;
-  }
-  const std::string strFrame = communicator.GetResponse(true);
-  if (strFrame.empty()) return 0;
+  if (eStep == EExchangeStep::Waiting) return 1;
+  if (eStep != EExchangeStep::Reply || strFrame.empty()) return 0;
   int nCode = 0;
   TParseHandler::GetNumberFromBuffer(reinterpret_cast<const BYTE*>(strFrame.data()),
                                      static_cast<DWORD>(strFrame.size()), 0, 2, nCode);
@@ -157,14 +126,9 @@ DWORD TToshibaTECPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD&
 
 DWORD TToshibaTECPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD,
                                                            DWORD) {
-  MarkNotReached(pStatus);  // until a reply is decoded
-  DWORD dwDone = 0, dwState = 0;
-  const DWORD dwPoll = PollStatus(pStatus, dwDone, &dwState);
+  WriteNotReached(*pStatus);  // until a reply is decoded
+  DWORD dwDone = 0;
+  const DWORD dwPoll = PollStatus(pStatus, nullptr, dwDone);
   *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
   return dwPoll;
-}
-
-DWORD TToshibaTECPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DWORD* pdwActivity, BYTE,
-                                                    DWORD* pdwResult) {
-  return PollStatus(pStatus, *pdwResult, pdwActivity);
 }

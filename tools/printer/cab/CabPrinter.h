@@ -4,11 +4,11 @@
 // extended flags follow the status on the same line. The status lines can be scripted: each
 // request takes the next one, and the last one stays.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
 #include <deque>
 
-class CCabPrinter : public CSimulatedPrinter {
+class CCabPrinter : public CRequestScanningPrinter {
 public:
   static const std::string STATUS_REQUEST;  // ESC 's' CR LF
   static const std::string FLAGS_REQUEST;   // ESC 'z' CR LF
@@ -20,11 +20,10 @@ public:
   int Requests() const;
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   std::deque<std::string> m_dqStatus = {"Y-NNNNNNN"};
   std::string m_strFlags = "NNNNNNNNNNNN";
-  int m_nRequests = 0;
-  std::string m_strPending;  // data behind the last request, which may start the next one
 };

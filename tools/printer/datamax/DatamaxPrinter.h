@@ -3,9 +3,9 @@
 // its two groups of 'N'/'Y' flags, joined by a colon and closed by a carriage return. The groups
 // can be changed while a job runs.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-class CDatamaxPrinter : public CSimulatedPrinter {
+class CDatamaxPrinter : public CRequestScanningPrinter {
 public:
   CDatamaxPrinter();
   // The flags as the printer sends them; a first group may have seven flags.
@@ -18,10 +18,9 @@ public:
   static const std::string REQUEST_a;  // language 19
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   std::string m_strFirst, m_strSecond;
-  int m_nRequestsA = 0, m_nRequestsa = 0;
-  std::string m_strPending;  // the start of a request cut by the end of a write
 };

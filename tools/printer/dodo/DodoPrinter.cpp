@@ -1,6 +1,6 @@
 #include "DodoPrinter.h"
 
-#include <algorithm>
+#include "AsciiControl.h"
 
 namespace {
 
@@ -19,27 +19,18 @@ void CDodoPrinter::SetField(int nLine, size_t nField, const std::string& strValu
   m_avecLines[nLine].at(nField) = strValue;
 }
 
-int CDodoPrinter::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nRequests;
+int CDodoPrinter::Requests() const { return RequestCount(STATUS_REQUEST); }
+
+CDodoPrinter::TScan CDodoPrinter::ScanRequest(std::string_view bytes) const {
+  return ScanFixed(bytes, STATUS_REQUEST, STATUS_REQUEST);
 }
 
-std::string CDodoPrinter::Reply() const {
+std::string CDodoPrinter::Answer(std::string_view, const std::string&) {
   std::string strReply;
   for (const auto& vecFields : m_avecLines) {
-    strReply += '\x02';
+    strReply += STX;
     for (size_t i = 0; i < vecFields.size(); ++i) strReply += (i ? "," : "") + vecFields[i];
-    strReply += "\x03\r\n";
+    strReply += std::string{ETX, '\r', '\n'};
   }
-  return strReply + "\x02" "1234,0\x03\r\n";
-}
-
-void CDodoPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (size_t nAt; (nAt = m_strPending.find(STATUS_REQUEST)) != std::string::npos;) {
-    m_strPending.erase(0, nAt + STATUS_REQUEST.size());
-    ++m_nRequests;
-    SendLocked(Reply());
-  }
-  m_strPending.erase(0, m_strPending.size() - std::min<size_t>(m_strPending.size(), STATUS_REQUEST.size() - 1));
+  return strReply + STX + "1234,0" + ETX + "\r\n";
 }

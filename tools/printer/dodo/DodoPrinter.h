@@ -3,11 +3,11 @@
 // each STX, comma-separated fields, ETX, CR LF. The fields of the first two lines can be changed
 // while a job runs; a flag field is "1" when set.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
 #include <vector>
 
-class CDodoPrinter : public CSimulatedPrinter {
+class CDodoPrinter : public CRequestScanningPrinter {
 public:
   CDodoPrinter();
   // Line 0 or 1, field counted from 0.
@@ -15,12 +15,9 @@ public:
   int Requests() const;
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
-  std::string Reply() const;
-
   std::vector<std::string> m_avecLines[2];
-  int m_nRequests = 0;
-  std::string m_strPending;  // the start of a request cut by the end of a write
 };

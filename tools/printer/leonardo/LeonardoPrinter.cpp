@@ -1,7 +1,5 @@
 #include "LeonardoPrinter.h"
 
-#include <algorithm>
-
 const std::string CLeonardoPrinter::REQUEST =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<StatusRequest Version=\"0\"> </StatusRequest>";
 
@@ -23,18 +21,10 @@ std::string CLeonardoPrinter::Levels(int nBlack, int nCyan, int nYellow, int nMa
 
 void CLeonardoPrinter::SetPrinterInfo(const std::string& strPrinterInfo) { SetLocked(m_strPrinterInfo, strPrinterInfo); }
 
-int CLeonardoPrinter::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nRequests;
+int CLeonardoPrinter::Requests() const { return RequestCount(REQUEST); }
+
+CLeonardoPrinter::TScan CLeonardoPrinter::ScanRequest(std::string_view bytes) const {
+  return ScanFixed(bytes, REQUEST, REQUEST);
 }
 
-void CLeonardoPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (size_t nAt; (nAt = m_strPending.find(REQUEST)) != std::string::npos;) {
-    m_strPending.erase(0, nAt + REQUEST.size());
-    ++m_nRequests;
-    SendLocked(Response(m_strPrinterInfo));
-  }
-  // Keep what may be the start of the next request.
-  m_strPending.erase(0, m_strPending.size() - std::min(m_strPending.size(), REQUEST.size() - 1));
-}
+std::string CLeonardoPrinter::Answer(std::string_view, const std::string&) { return Response(m_strPrinterInfo); }

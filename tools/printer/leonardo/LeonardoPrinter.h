@@ -2,9 +2,9 @@
 // A simulated Leonardo laser marker: it answers each XML status request with an XML status
 // response whose PrinterInfo element can be changed while a job runs.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-class CLeonardoPrinter : public CSimulatedPrinter {
+class CLeonardoPrinter : public CRequestScanningPrinter {
 public:
   // The request as the printer expects it, byte for byte.
   static const std::string REQUEST;
@@ -22,10 +22,9 @@ public:
   int Requests() const;
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   std::string m_strPrinterInfo = Levels(100, 100, 100, 100);
-  int m_nRequests = 0;
-  std::string m_strPending;  // the start of a request cut by the end of a write
 };

@@ -1,6 +1,5 @@
 #include "PagoPrinter.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -24,18 +23,13 @@ void CPagoPrinter::SetState(char chLetter, int nError) {
   if (m_bReporting) SendLocked(Record(m_chLetter, m_nError));
 }
 
-int CPagoPrinter::ReportingRequests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nReportingRequests;
+int CPagoPrinter::ReportingRequests() const { return RequestCount(REPORTING_ON); }
+
+CPagoPrinter::TScan CPagoPrinter::ScanRequest(std::string_view bytes) const {
+  return ScanFixed(bytes, REPORTING_ON, REPORTING_ON);
 }
 
-void CPagoPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (size_t nAt; (nAt = m_strPending.find(REPORTING_ON)) != std::string::npos;) {
-    m_strPending.erase(0, nAt + REPORTING_ON.size());
-    ++m_nReportingRequests;
-    m_bReporting = true;
-    SendLocked(Record(m_chLetter, m_nError));
-  }
-  m_strPending.erase(0, m_strPending.size() - std::min<size_t>(m_strPending.size(), REPORTING_ON.size() - 1));
+std::string CPagoPrinter::Answer(std::string_view, const std::string&) {
+  m_bReporting = true;
+  return Record(m_chLetter, m_nError);
 }

@@ -3,9 +3,9 @@
 // record "STA ", the state letter, a blank, for the letter E a four-character error number, blanks
 // and CR LF. It reports when reporting is switched on and whenever its state changes.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-class CPagoPrinter : public CSimulatedPrinter {
+class CPagoPrinter : public CRequestScanningPrinter {
 public:
   // 'I', 'R', 'P' or 'E' (with an error number), or any other letter.
   void SetState(char chLetter, int nError = 0);
@@ -14,12 +14,12 @@ public:
   static std::string Record(char chLetter, int nError = 0);
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  // "STA ON" switches reporting on and is answered with the current record.
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   char m_chLetter = 'I';
   int m_nError = 0;
   bool m_bReporting = false;
-  int m_nReportingRequests = 0;
-  std::string m_strPending;  // the start of a command cut by the end of a write
 };

@@ -1,5 +1,6 @@
 #include "ReinerPrinter.h"
 
+#include <algorithm>
 #include <cstring>
 
 const std::string CReinerPrinter::JOB_CALL = "function(25,RMAPI_GetDeviceStatus,0,)";
@@ -9,10 +10,7 @@ void CReinerPrinter::SetDeviceStatus(const TDeviceStatus& status) { SetLocked(m_
 
 void CReinerPrinter::SetRecordLength(size_t cbRecord) { SetLocked(m_cbRecord, cbRecord); }
 
-int CReinerPrinter::Calls(const std::string& strCall) const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return strCall == JOB_CALL ? m_nJobCalls : m_nQueryCalls;
-}
+int CReinerPrinter::Calls(const std::string& strCall) const { return RequestCount(strCall); }
 
 std::string CReinerPrinter::Record(const TDeviceStatus& status, size_t cbRecord) {
   std::string strRecord(std::max<size_t>(cbRecord, 20), '\0');
@@ -24,17 +22,8 @@ std::string CReinerPrinter::Record(const TDeviceStatus& status, size_t cbRecord)
   return strRecord;
 }
 
-void CReinerPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (;;) {
-    const size_t nJob = m_strPending.find(JOB_CALL), nQuery = m_strPending.find(QUERY_CALL);
-    if (nJob == std::string::npos && nQuery == std::string::npos) break;
-    const bool bJob = nJob < nQuery;
-    m_strPending.erase(0, (bJob ? nJob : nQuery) + JOB_CALL.size());
-    ++(bJob ? m_nJobCalls : m_nQueryCalls);
-    SendLocked(Record(m_status, m_cbRecord));
-  }
-  // The start of a call may stand at the end.
-  const size_t nStart = m_strPending.rfind('f');
-  m_strPending.erase(0, nStart == std::string::npos ? m_strPending.size() : nStart);
+CReinerPrinter::TScan CReinerPrinter::ScanRequest(std::string_view bytes) const {
+  return ScanFixedAny(bytes, {JOB_CALL, QUERY_CALL});
 }
+
+std::string CReinerPrinter::Answer(std::string_view, const std::string&) { return Record(m_status, m_cbRecord); }

@@ -4,9 +4,9 @@
 // device status (32 bits), a second status, two levels (16 bits each, 4 bytes apart) and four
 // bytes more. The record's values and its length can be changed while a job runs.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-class CReinerPrinter : public CSimulatedPrinter {
+class CReinerPrinter : public CRequestScanningPrinter {
 public:
   struct TDeviceStatus {
     DWORD dwDeviceStatus = 100;  // ready
@@ -24,11 +24,10 @@ public:
   static std::string Record(const TDeviceStatus& status, size_t cbRecord = 20);
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   TDeviceStatus m_status;
   size_t m_cbRecord = 20;
-  int m_nJobCalls = 0, m_nQueryCalls = 0;
-  std::string m_strPending;  // the start of a call cut by the end of a write
 };

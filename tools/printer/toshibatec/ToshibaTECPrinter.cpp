@@ -1,6 +1,6 @@
 #include "ToshibaTECPrinter.h"
 
-#include <algorithm>
+#include "AsciiControl.h"
 
 namespace {
 
@@ -15,21 +15,14 @@ void CToshibaTECPrinter::SetCode(int nCode) {
 
 void CToshibaTECPrinter::SetCodeCharacters(const std::string& strCode) { SetLocked(m_strCode, strCode); }
 
-int CToshibaTECPrinter::Requests() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  return m_nRequests;
-}
+int CToshibaTECPrinter::Requests() const { return RequestCount(STATUS_REQUEST); }
 
 std::string CToshibaTECPrinter::StatusFrame(const std::string& strCode) {
-  return "\x01\x02" + strCode + "1" + "0000" + "\x03\x04\r\n";
+  return std::string{SOH, STX} + strCode + "1" + "0000" + std::string{ETX, EOT, '\r', '\n'};
 }
 
-void CToshibaTECPrinter::OnReceived(const std::string& strBytes) {
-  m_strPending += strBytes;
-  for (size_t nAt; (nAt = m_strPending.find(STATUS_REQUEST)) != std::string::npos;) {
-    m_strPending.erase(0, nAt + STATUS_REQUEST.size());
-    ++m_nRequests;
-    SendLocked(StatusFrame(m_strCode));
-  }
-  m_strPending.erase(0, m_strPending.size() - std::min<size_t>(m_strPending.size(), STATUS_REQUEST.size() - 1));
+CToshibaTECPrinter::TScan CToshibaTECPrinter::ScanRequest(std::string_view bytes) const {
+  return ScanFixed(bytes, STATUS_REQUEST, STATUS_REQUEST);
 }
+
+std::string CToshibaTECPrinter::Answer(std::string_view, const std::string&) { return StatusFrame(m_strCode); }

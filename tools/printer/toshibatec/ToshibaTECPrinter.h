@@ -3,9 +3,9 @@
 // SOH STX, the two code characters, '1', four bytes of its own, ETX EOT CR LF. The code can be
 // changed while a job runs.
 
-#include "SimulatedPrinter.h"
+#include "RequestScanningPrinter.h"
 
-class CToshibaTECPrinter : public CSimulatedPrinter {
+class CToshibaTECPrinter : public CRequestScanningPrinter {
 public:
   void SetCode(int nCode);  // two decimal digits
   void SetCodeCharacters(const std::string& strCode);
@@ -14,10 +14,9 @@ public:
   static std::string StatusFrame(const std::string& strCode);
 
 protected:
-  void OnReceived(const std::string& strBytes) override;
+  TScan ScanRequest(std::string_view bytes) const override;
+  std::string Answer(std::string_view request, const std::string& strKind) override;
 
 private:
   std::string m_strCode = "00";
-  int m_nRequests = 0;
-  std::string m_strPending;  // the start of a request cut by the end of a write
 };
