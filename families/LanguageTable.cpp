@@ -13,6 +13,7 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
+#include "direct/macsa/TMacsaPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
@@ -92,7 +93,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_EPSON, "EPSON", PRINTER_TYPE_COLOR_INK_JET_LABEL, Handler<TEpsonPrinterHandlerClass>},
     {BIDIR_TYPE_COTXPP1, "COTXPP1", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_COTXPP2, "COTXPP2", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_MACSA, "MACSA", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_MACSA, "MACSA", PRINTER_TYPE_UNKNOWN, Handler<TMacsaPrinterHandlerClass>},
     {BIDIR_TYPE_REINER, "REINER", PRINTER_TYPE_UNKNOWN, Handler<TReinerPrinterHandlerClass>},
     {BIDIR_TYPE_REMOVED, "REMOVED", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_KIARO2L, "KIARO2L", PRINTER_TYPE_UNKNOWN},
