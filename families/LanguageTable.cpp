@@ -14,6 +14,7 @@
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/macsa/TMacsaPrinterHandlerClass.h"
+#include "direct/mectec/TMectecPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
@@ -75,7 +76,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_DOM, "DOM", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_EPLUG, "EPLUG", PRINTER_TYPE_UNKNOWN, Handler<TEasyPlugPrinterHandlerClass>},
     {BIDIR_TYPE_DMX2, "DMX2", PRINTER_TYPE_UNKNOWN, Handler<TDatamaxPrinterHandlerClass>},
-    {BIDIR_TYPE_MECTEC, "MECTEC", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_MECTEC, "MECTEC", PRINTER_TYPE_UNKNOWN, Handler<TMectecPrinterHandlerClass>},
     {BIDIR_TYPE_DCP, "DCP", PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT, Handler<TDCPPrinterHandlerClass>},
     {BIDIR_TYPE_ZPLKSK, "ZPLKSK", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_SATMI2, "SATMI2", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,

@@ -12,6 +12,7 @@
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/macsa/TMacsaPrinterHandlerClass.h"
+#include "direct/mectec/TMectecPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
@@ -104,6 +105,7 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {36, Is<TReinerPrinterHandlerClass>},
       {28, Is<TPagoPrinterHandlerClass>},
       {35, Is<TMacsaPrinterHandlerClass>},
+      {20, Is<TMectecPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
