@@ -212,6 +212,18 @@ TEST_F(MacsaPrinter, SettingsMode1SelectsTheMessageSetsTheClockAndRepeatsABusyFi
   EXPECT_EQ(104, application.Slot().nStatusCode);
 }
 
+TEST_F(MacsaPrinter, AFailedWriteEndsTheTransferAndShows10001) {
+  CStatusApplication application(PRINTER);
+  printer.FailNextWrites(2, ERROR_GEN_FAILURE);  // the status request and the header
+  StartNamedJob(0);
+  const std::string strJob = Settings(0, 0) + FileMarker() + File(100);
+  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
+  EXPECT_FALSE(outcome.bResult);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_TRUE(printer.Events().empty());
+  EXPECT_EQ(10001, application.Slot().nStatusCode);
+}
+
 TEST_F(MacsaPrinter, DirectModePassesTheFramesAndSelectsAnotherLoadedMessage) {
   printer.SetLoadedMessage("other.xml");
   const std::string strCommand = "\x02\x04" "A\x01\x03\x00" "abc\x03"s;  // L = 3: 10 bytes
