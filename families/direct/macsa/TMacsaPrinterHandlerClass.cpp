@@ -4,6 +4,7 @@
 #include "ByteView.h"
 #include "Exception.h"
 #include "System.h"
+#include "TMacsaStatusRecord.h"
 #include "TParseHandlerMacsa.h"
 
 #include <algorithm>
@@ -21,8 +22,11 @@ constexpr WORD SELECT_AFTER_TRANSFER = 1;  // settings mode: select the message 
 constexpr DWORD BLOCK_SIZE = 2048;  // the coder acknowledges each block of the file
 constexpr DWORD JOB_SIZE_OVERHEAD = 12;  // the job's bytes that are not the file
 constexpr size_t STATUS_REPLY_MINIMUM = 53;
-constexpr size_t STATUS_RECORD = 14;
 constexpr size_t MESSAGE_NAME_LIMIT = 16;  // a name this long carries no terminating zero
+// The block a transfer reads the status into is marked with 1 in this reserved word.
+constexpr size_t TRANSFER_STATUS_MARK = 260;
+static_assert(TRANSFER_STATUS_MARK >= offsetof(TPrinterStatus, abReserved3) &&
+              TRANSFER_STATUS_MARK + sizeof(WORD) <= offsetof(TPrinterStatus, wszPrinterName));
 
 constexpr SHORT TRANSFER_FAILED = 10001;
 constexpr SHORT FINAL_DONE = -15;
@@ -150,32 +154,32 @@ DWORD TMacsaPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, DWO
 }
 
 void TMacsaPrinterHandlerClass::DecodeStatus(const std::string& strReply, TPrinterStatus& status) {
-  const CByteView record(strReply.data() + std::min(strReply.size(), STATUS_RECORD),
-                         strReply.size() - std::min(strReply.size(), STATUS_RECORD));
-  const WORD wError = record.Read<WORD>(24);
+  // The coder's reply is complete at 53 bytes, before the bit field: fields it does not hold read as 0.
+  TMacsaStatusRecord record{};
+  if (strReply.size() > TMacsaStatusRecord::REPLY_OFFSET)
+    memcpy(&record, strReply.data() + TMacsaStatusRecord::REPLY_OFFSET,
+           std::min(sizeof(record), strReply.size() - TMacsaStatusRecord::REPLY_OFFSET));
   SHORT nFirst = status.anNativeCodes[0];
-  if (wError == ERROR_NONE) {
-    const BYTE nState = record.Read<BYTE>(15);
-    if (nState <= 3) nFirst = static_cast<SHORT>(1001 + nState);
-  } else if (wError == ERROR_BITS) {
-    // The lowest raised bit, counted from 1; a reply too short for the bit field reads as none.
-    const DWORD dwBits = record.Read<DWORD>(40);
+  if (record.wError == ERROR_NONE) {
+    if (record.nState <= 3) nFirst = static_cast<SHORT>(1001 + record.nState);
+  } else if (record.wError == ERROR_BITS) {
+    // The lowest raised bit, counted from 1.
     nFirst = 100;
     for (SHORT nBit = 1; nBit <= 32; ++nBit)
-      if (dwBits & (1u << (nBit - 1))) {
+      if (record.dwBits & (1u << (nBit - 1))) {
         nFirst = static_cast<SHORT>(100 + nBit);
         break;
       }
-  } else if (wError == ERROR_3086) {
+  } else if (record.wError == ERROR_3086) {
     nFirst = 120;
-  } else if (wError == ERROR_UNKNOWN) {
+  } else if (record.wError == ERROR_UNKNOWN) {
     nFirst = 10002;
   }
   SetFirstStatus(status, nFirst);
-  status.awLevels[4] = static_cast<WORD>(record.Read<DWORD>(4));
-  status.awLevels[5] = static_cast<WORD>(record.Read<DWORD>(0));
-  status.awLevels[6] = static_cast<WORD>(record.Read<DWORD>(16));
-  status.awLevels[7] = static_cast<WORD>(record.Read<DWORD>(20));
+  status.awLevels[4] = static_cast<WORD>(record.dwLevel4);
+  status.awLevels[5] = static_cast<WORD>(record.dwLevel5);
+  status.awLevels[6] = static_cast<WORD>(record.dwLevel6);
+  status.awLevels[7] = static_cast<WORD>(record.dwLevel7);
 }
 
 std::string TMacsaPrinterHandlerClass::MakeMessageFileName(const std::string& strDocumentName) {
@@ -262,7 +266,7 @@ bool TMacsaPrinterHandlerClass::StepStatus() {
     TPrinterStatus status{};
     status.cbSize = PRINTER_STATUS_SIZE;
     const WORD wOne = 1;
-    memcpy(reinterpret_cast<BYTE*>(&status) + 260, &wOne, sizeof(wOne));
+    memcpy(reinterpret_cast<BYTE*>(&status) + TRANSFER_STATUS_MARK, &wOne, sizeof(wOne));
     DecodeStatus(Communicator().GetResponse(false), status);
     m_StatusCopy = status;
   } else {

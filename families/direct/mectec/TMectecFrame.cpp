@@ -2,13 +2,6 @@
 
 #include "AsciiControl.h"
 
-namespace {
-
-constexpr char CR = 0x0D;
-constexpr char LF = 0x0A;
-
-}  // namespace
-
 std::string MectecChecksumHex(std::string_view bytes) {
   static const char DIGITS[] = "0123456789ABCDEF";
   unsigned nSum = 0;

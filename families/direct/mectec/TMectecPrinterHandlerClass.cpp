@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr char CR = 0x0D;
 constexpr DWORD ACK_READ_CALLS = 100;
 constexpr DWORD FAILED_READ_PAUSE_MS = 100;
 constexpr DWORD NO_ACK_PAUSE_MS = 200;

@@ -1,5 +1,7 @@
 #include "TParseHandlerMectec.h"
 
+#include "AsciiControl.h"
+
 #include <algorithm>
 
 namespace {
@@ -7,7 +9,6 @@ namespace {
 constexpr DWORD KIND_FIXED = 2;
 constexpr DWORD FLAGS_SWALLOW = FLAG_SWALLOW;
 constexpr DWORD FLAGS_FIELD = FLAG_SWALLOW | FLAG_CALL_AFTER;
-constexpr BYTE LF = 0x0A;
 
 // The length of the zero-terminated text at nStart; false when no zero arrived yet.
 bool TextLength(const BYTE* pData, DWORD dwAvailable, DWORD nStart, DWORD& dwLength) {
@@ -65,7 +66,7 @@ bool TParseHandlerMectec::GetCommandLength(const BYTE* pData, DWORD dwAvailable,
       // The name, its zero, CR and LF; or the name, its zero, a separator, the data and its zero.
       DWORD t = 0, d = 0;
       if (dwAvailable < 30 || !TextLength(pData, dwAvailable, 0, t) || uint64_t(t) + 2 >= dwAvailable) return false;
-      if (pData[t + 2] == LF) {
+      if (pData[t + 2] == BYTE(LF)) {
         dwLength = t + 3;
         return true;
       }

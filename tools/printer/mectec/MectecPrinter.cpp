@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr char CR = 0x0D;
-constexpr char LF = 0x0A;
-
 // The sum of the bytes modulo 256 in two upper-case hexadecimal digits.
 std::string Checksum(std::string_view bytes) {
   static const char DIGITS[] = "0123456789ABCDEF";
