@@ -164,6 +164,17 @@ TEST_F(MectecHandler, ShortCommandsLeaveTheirFieldsEmptyAndGraphicsKeepTheirWhol
   EXPECT_EQ(1u, Count("00\r"));
 }
 
+TEST_F(MectecHandler, DateTimeAndCounterTextsGoOutAfterTheFrames) {
+  handler.Command(MECTEC_DATETIME_TEXT, "DATETIME_TEXT_CMD:Date\0#%d.%m\0"s);
+  handler.Command(MECTEC_DATETIME_TEXT, "DATETIME_TEXT_CMD:Time\0\r\n"s);  // no data
+  handler.Command(MECTEC_COUNT_TEXT, "COUNT_TEXT_CMD:" + Pad("Cnt", 26) + "0001\0\r\n"s);
+  handler.Command(MECTEC_QUANTITY, QuantityCommand());
+  const std::string strCounterName = "012" + Pad("Cnt", 20);
+  EXPECT_EQ(1u, Count("Date" + MectecChecksumHex("ate") + "\r#%d.%m" + MectecChecksumHex("%d.%m") + "\r" + "Time" +
+                      MectecChecksumHex("ime") + "\r\x02" + strCounterName + MectecChecksumHex(strCounterName) + "\r" +
+                      "0001" + MectecChecksumHex("001") + "\r\x02" "01B000010" + MectecChecksumHex("01B000010") + "\r"));
+}
+
 class MectecPrinter : public CPrintJobFixture<CMectecPrinter> {
 protected:
   void SetUp() override {
