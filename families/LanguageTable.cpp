@@ -15,6 +15,8 @@
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
+#include "direct/macsa/TMacsaPrinterHandlerClass.h"
+#include "direct/mectec/TMectecPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
@@ -76,7 +78,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_DOM, "DOM", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_EPLUG, "EPLUG", PRINTER_TYPE_UNKNOWN, Handler<TEasyPlugPrinterHandlerClass>},
     {BIDIR_TYPE_DMX2, "DMX2", PRINTER_TYPE_UNKNOWN, Handler<TDatamaxPrinterHandlerClass>},
-    {BIDIR_TYPE_MECTEC, "MECTEC", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_MECTEC, "MECTEC", PRINTER_TYPE_UNKNOWN, Handler<TMectecPrinterHandlerClass>},
     {BIDIR_TYPE_DCP, "DCP", PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT, Handler<TDCPPrinterHandlerClass>},
     {BIDIR_TYPE_ZPLKSK, "ZPLKSK", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_SATMI2, "SATMI2", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
@@ -94,7 +96,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_EPSON, "EPSON", PRINTER_TYPE_COLOR_INK_JET_LABEL, Handler<TEpsonPrinterHandlerClass>},
     {BIDIR_TYPE_COTXPP1, "COTXPP1", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_COTXPP2, "COTXPP2", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_MACSA, "MACSA", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_MACSA, "MACSA", PRINTER_TYPE_UNKNOWN, Handler<TMacsaPrinterHandlerClass>},
     {BIDIR_TYPE_REINER, "REINER", PRINTER_TYPE_UNKNOWN, Handler<TReinerPrinterHandlerClass>},
     {BIDIR_TYPE_REMOVED, "REMOVED", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_KIARO2L, "KIARO2L", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},

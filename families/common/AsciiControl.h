@@ -9,5 +9,7 @@ constexpr char ETX = 0x03;
 constexpr char EOT = 0x04;
 constexpr char ENQ = 0x05;
 constexpr char ACK = 0x06;
+constexpr char LF = 0x0A;
+constexpr char CR = 0x0D;
 constexpr char NAK = 0x15;
 constexpr char ESC = 0x1B;

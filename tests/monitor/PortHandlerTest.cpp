@@ -12,6 +12,8 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
+#include "direct/macsa/TMacsaPrinterHandlerClass.h"
+#include "direct/mectec/TMectecPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/pago/TPagoPrinterHandlerClass.h"
@@ -115,6 +117,8 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {61, Is<TVJ_ClarityPrinterHandlerClass>},
       {73, Is<TVJ_ClarityPrinterHandlerClass>},
       {77, Is<TVJ_ClarityPrinterHandlerClass>},
+      {35, Is<TMacsaPrinterHandlerClass>},
+      {20, Is<TMectecPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's

@@ -15,6 +15,7 @@ struct TModelJob {
   DWORD dwStatus = 0;                       // JOB_STATUS_* bits
   std::vector<std::wstring> vecStatusTexts;  // every pStatus set through SetJobW, in order
   std::vector<DWORD> vecCommands;            // every JOB_CONTROL_* command, in order
+  DWORD dwSize = 0;                          // the job's size in bytes (level 2), 0: not known
 };
 
 struct TModelPrinter {

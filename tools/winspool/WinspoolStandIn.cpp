@@ -202,7 +202,7 @@ BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD c
 
 BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD cbBuffer,
                     LPDWORD pcbNeeded) {
-  if (dwLevel != 1) {
+  if (dwLevel != 1 && dwLevel != 2) {
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
@@ -213,7 +213,22 @@ BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, 
       return FALSE;
     }
     CPackedAnswer answer;
-    AddJobTexts(answer, answer.AddRecord(JobRecord(job->second, 1)), printer.strName, job->second);
+    if (dwLevel == 1) {
+      AddJobTexts(answer, answer.AddRecord(JobRecord(job->second, 1)), printer.strName, job->second);
+    } else {
+      // Level 2 adds the job's size; its texts are those of level 1.
+      const JOB_INFO_1W level1 = JobRecord(job->second, 1);
+      JOB_INFO_2W info{};
+      info.JobId = level1.JobId;
+      info.Status = level1.Status;
+      info.Position = level1.Position;
+      info.TotalPages = level1.TotalPages;
+      info.Size = job->second.dwSize;
+      const size_t nRecord = answer.AddRecord(info);
+      answer.SetText(nRecord + offsetof(JOB_INFO_2W, pPrinterName), printer.strName);
+      answer.SetText(nRecord + offsetof(JOB_INFO_2W, pDocument), job->second.strDocument);
+      answer.SetText(nRecord + offsetof(JOB_INFO_2W, pDatatype), L"RAW");
+    }
     return answer.CopyTo(pJob, cbBuffer, pcbNeeded);
   });
 }

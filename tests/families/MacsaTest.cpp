@@ -1,0 +1,257 @@
+// Macsa coders: the message name and the status record at unit level, and a simulated coder behind
+// the real DLL for the status query and the message-file transfer.
+#include "DriverRecords.h"
+#include "MacsaPrinter.h"
+#include "PrintJobFixture.h"
+#include "StatusApplication.h"
+#include "direct/macsa/TMacsaPrinterHandlerClass.h"
+#include "direct/macsa/TParseHandlerMacsa.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace DriverRecords;
+using namespace std::string_literals;
+
+TEST(MacsaMessageName, TheDocumentNameBecomesAnXmlNameOfAtMostSixteenCharacters) {
+  const struct {
+    std::string strDocument, strName;
+  } cases[] = {
+      {"Label Job.TXT", "label job.xml\0"s},        // cut at the '.', with its zero: 14 bytes
+      {"WEEKLYPALLETS_42.prn", "weeklypallet.xml"},  // 12 characters and ".xml": no zero
+      {"a/b:c", "abc.xml\0"s},
+      {"\\/%:*?\"<>|X", "x.xml\0"s},
+      {"", ".xml\0"s},
+      {"my.label.v2", "my.xml\0"s},
+      {"\xC4" "BC", "\xC4" "bc.xml\0"s},  // only ASCII letters are lowered
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.strName, TMacsaPrinterHandlerClass::MakeMessageFileName(c.strDocument)) << c.strDocument;
+}
+
+// A status reply: 14 bytes of head, then the record.
+std::string StatusReply(WORD wError, BYTE nState, DWORD dwBits, size_t cbReply = 58) {
+  std::string strReply(58, '\0');
+  strReply[14 + 15] = static_cast<char>(nState);
+  memcpy(&strReply[14 + 24], &wError, 2);
+  memcpy(&strReply[14 + 40], &dwBits, 4);
+  strReply.resize(cbReply);
+  return strReply;
+}
+
+TEST(MacsaStatus, TheErrorCodeAndStateGiveTheFirstStatusNumber) {
+  const struct {
+    WORD wError;
+    BYTE nState;
+    DWORD dwBits;
+    size_t cbReply;
+    SHORT nFirst;
+  } cases[] = {
+      {0, 0, 0, 58, 1001},     {0, 2, 0, 58, 1003},      {0, 3, 0, 58, 1004},
+      {0, 4, 0, 58, 555},      // an unknown state keeps the number
+      {2120, 0, 0x18, 58, 104}, {2120, 0, 0x01, 58, 101}, {2120, 0, 0x80000000, 58, 132},
+      {2120, 0, 0, 58, 100},
+      {2120, 0, 0x18, 53, 100},  // the bit field lies beyond a reply of 53 bytes
+      {3086, 0, 0, 58, 120},   {65535, 0, 0, 58, 10002}, {7, 2, 0, 58, 555},
+  };
+  for (const auto& c : cases) {
+    TPrinterStatus status{};
+    status.anNativeCodes[0] = 555;
+    TMacsaPrinterHandlerClass::DecodeStatus(StatusReply(c.wError, c.nState, c.dwBits, c.cbReply), status);
+    EXPECT_EQ(c.nFirst, status.anNativeCodes[0]) << c.wError << " " << int(c.nState);
+    EXPECT_EQ(c.nFirst, status.nStatusCode) << c.wError;
+  }
+  TPrinterStatus status{};
+  TMacsaPrinterHandlerClass::DecodeStatus("short", status);  // nothing read past the reply
+  EXPECT_EQ(1001, status.nStatusCode);
+}
+
+TEST(MacsaParseHandler, CommandDataEndsBeforeTheNextEscape) {
+  TParseHandlerMacsa parser;
+  const std::string strData = std::string(40, 'x') + "\x1b" + std::string(59, 'y');
+  DWORD dwLength = 0;
+  EXPECT_TRUE(parser.GetDataLength(reinterpret_cast<const BYTE*>(strData.data()), 100, 0, dwLength));
+  EXPECT_EQ(40u, dwLength);
+}
+
+class MacsaPrinter : public CPrintJobFixture<CMacsaPrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(35);
+  }
+
+  // A job whose file follows the driver's job-information marker.
+  static std::string FileMarker() { return JobInformationRecord(1, 1, 0); }
+  static std::string Settings(WORD wMode, WORD wFlags) {
+    TSettings settings;
+    settings.bTrackingVersion = 2;  // the record is kept, and with it its mode and flags
+    settings.wMode = wMode;
+    settings.wFlags = wFlags;
+    settings.wCheckType = 5;  // the end of the job asks for the status the transfer reports
+    return SettingsRecord(settings);
+  }
+  static std::string File(size_t cbSize) {
+    std::string strFile;
+    for (size_t i = 0; strFile.size() < cbSize; ++i) strFile += static_cast<char>('a' + i % 26);
+    return strFile;
+  }
+
+  // Starts a job named "Label Job.TXT" whose size the spooler gives as dwSize.
+  DWORD StartNamedJob(DWORD dwSize) {
+    const DWORD dwJobId = m_dwNextJob++;
+    TModelJob job{dwJobId, L"Label Job.TXT", 0, {}, {}};
+    job.dwSize = dwSize;
+    spooler.Model().AddJob(PRINTER, job);
+    EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Label Job.TXT"));
+    return dwJobId;
+  }
+
+  std::vector<std::string> Transfer(const std::vector<std::string>& vecMiddle) {
+    std::vector<std::string> vecEvents = {"status", "header label job.xml\\0 " + std::to_string(m_cbFile)};
+    vecEvents.insert(vecEvents.end(), vecMiddle.begin(), vecMiddle.end());
+    vecEvents.push_back("end");
+    return vecEvents;
+  }
+  size_t m_cbFile = 0;
+};
+
+TEST_F(MacsaPrinter, TheStatusRecordFillsTheBlock) {
+  CMacsaPrinter::TStatusRecord record;
+  record.nState = 2;
+  record.adwLevels[0] = 0x00010064;  // slot 5 keeps the low 16 bits
+  record.adwLevels[1] = 50;
+  record.adwLevels[2] = 75;
+  record.adwLevels[3] = 25;
+  printer.SetStatus(record);
+  TPrinterStatus status = Block();
+  EXPECT_EQ(1003, status.nStatusCode);
+  EXPECT_EQ(1003, status.anNativeCodes[0]);
+  EXPECT_EQ(100, status.awLevels[5]);
+  EXPECT_EQ(50, status.awLevels[4]);
+  EXPECT_EQ(75, status.awLevels[6]);
+  EXPECT_EQ(25, status.awLevels[7]);
+
+  record.wError = 2120;
+  record.dwBits = 0x18;
+  printer.SetStatus(record);
+  EXPECT_EQ(104, Block().nStatusCode);
+  printer.SetStatusReplyLength(53);  // too short for the bit field
+  EXPECT_EQ(100, Block().nStatusCode);
+}
+
+TEST_F(MacsaPrinter, AFileOfOneBufferGoesOutInAcknowledgedBlocks) {
+  m_cbFile = 5000;
+  StartNamedJob(0);  // no size: the file is the buffer that follows the marker
+  const std::string strJob = FileMarker() + File(5000);
+  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_TRUE(outcome.bResult);
+  EXPECT_EQ(strJob.size(), outcome.cbTaken);
+  EXPECT_EQ(Transfer({"data 2048", "ack", "data 2048", "ack", "data 904", "ack"}), printer.Events());
+}
+
+TEST_F(MacsaPrinter, ABlockThatSpansBuffersIsAcknowledgedOnceWhole) {
+  const struct {
+    std::vector<size_t> vecBuffers;
+    std::vector<std::string> vecMiddle;
+  } cases[] = {
+      {{3000, 3000}, {"data 2048", "ack", "data 952", "data 1096", "ack", "data 1904", "ack"}},
+      // A buffer shorter than the block's rest: the rest waits for the next one.
+      {{3000, 500, 2500}, {"data 2048", "ack", "data 952", "data 500", "data 596", "ack", "data 1904", "ack"}},
+  };
+  m_cbFile = 6000;
+  const std::string strFile = File(6000);
+  for (const auto& c : cases) {
+    printer.ClearEvents();
+    StartNamedJob(3012);  // the size counts from the first buffer of 3000 bytes on
+    EXPECT_TRUE(spooler.Write(hPort, FileMarker()).bResult);
+    // The spooler offers each buffer again from its first untaken byte until all of it is taken.
+    size_t nOffset = 0;
+    for (size_t cbBuffer : c.vecBuffers) {
+      const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strFile.substr(nOffset, cbBuffer));
+      EXPECT_TRUE(outcome.bResult);
+      EXPECT_EQ(cbBuffer, outcome.cbTaken);
+      nOffset += cbBuffer;
+    }
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+    EXPECT_EQ(Transfer(c.vecMiddle), printer.Events()) << c.vecBuffers.size();
+    EXPECT_EQ(strFile, printer.Documents().back().strData.substr(5 + 27, 6000));
+  }
+}
+
+TEST_F(MacsaPrinter, SettingsMode1SelectsTheMessageSetsTheClockAndRepeatsABusyFinalCommand) {
+  CStatusApplication application(PRINTER);
+  m_cbFile = 100;
+  printer.QueueFinalResults({2120});
+  SYSTEMTIME before{};
+  GetLocalTime(&before);
+  StartNamedJob(0);
+  const std::string strJob = Settings(1, 0) + FileMarker() + File(100);
+  const CSpoolerStandIn::TWriteOutcome busy = spooler.Write(hPort, strJob);
+  EXPECT_FALSE(busy.bResult);  // the coder was busy: the spooler offers the data again
+  const CSpoolerStandIn::TWriteOutcome done = spooler.Write(hPort, strJob.substr(busy.cbTaken));
+  EXPECT_TRUE(done.bResult);
+  EXPECT_EQ(strJob.size(), busy.cbTaken + done.cbTaken);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+
+  std::vector<std::string> vecEvents = printer.Events();
+  ASSERT_EQ(9u, vecEvents.size());
+  const std::string strClock = vecEvents[6];
+  vecEvents[6] = "clock";
+  EXPECT_EQ(Transfer({"data 100", "ack"}), std::vector<std::string>(vecEvents.begin(), vecEvents.begin() + 5));
+  EXPECT_EQ((std::vector<std::string>{"select label job.xml\\0", "clock", "final label job.xml\\0",
+                                      "final label job.xml\\0"}),
+            std::vector<std::string>(vecEvents.begin() + 5, vecEvents.end()));
+  // The coder's clock is the local time.
+  const std::string strDate = std::to_string(before.wDay) + "." + std::to_string(before.wMonth) + "." +
+                              std::to_string(before.wYear) + " ";
+  EXPECT_EQ(strDate, strClock.substr(6, strDate.size())) << strClock;
+  // The busy coder shows 104 in the status the transfer reports.
+  EXPECT_EQ(104, application.Slot().nStatusCode);
+}
+
+TEST_F(MacsaPrinter, AFailedWriteEndsTheTransferAndShows10001) {
+  CStatusApplication application(PRINTER);
+  printer.FailNextWrites(2, ERROR_GEN_FAILURE);  // the status request and the header
+  StartNamedJob(0);
+  const std::string strJob = Settings(0, 0) + FileMarker() + File(100);
+  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
+  EXPECT_FALSE(outcome.bResult);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_TRUE(printer.Events().empty());
+  EXPECT_EQ(10001, application.Slot().nStatusCode);
+}
+
+TEST_F(MacsaPrinter, DirectModePassesTheFramesAndSelectsAnotherLoadedMessage) {
+  printer.SetLoadedMessage("other.xml");
+  const std::string strCommand = "\x02\x04" "A\x01\x03\x00" "abc\x03"s;  // L = 3: 10 bytes
+  const std::string strStatus = "\x02\x04p\x01\x00\x00\x03"s;
+  const std::string strJob = Settings(0, 2) + FileMarker() + "PLAIN" + strCommand + strStatus + "TAIL-DATA";
+  StartNamedJob(0);
+  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_TRUE(outcome.bResult);
+  EXPECT_EQ(strJob.size(), outcome.cbTaken);
+  EXPECT_EQ((std::vector<std::string>{"command 10", "direct status", "select label job.xml\\0", "clock",
+                                      "final label job.xml\\0", "direct status"}),
+            [&] {
+              std::vector<std::string> vecEvents = printer.Events();
+              for (std::string& strEvent : vecEvents)
+                if (strEvent.rfind("clock", 0) == 0) strEvent = "clock";
+              return vecEvents;
+            }());
+  const std::string strSent = printer.Documents().back().strData;
+  EXPECT_EQ(0u, strSent.find("PLAIN" + strCommand + strStatus)) << strSent;
+  EXPECT_NE(std::string::npos, strSent.find("TAIL-DATA"));
+}
+
+TEST_F(MacsaPrinter, TheEndMarkerReturnsToPlainSending) {
+  const std::string strJob = FileMarker() + Marker('\x05', "") + "PLAIN LABEL";
+  EXPECT_TRUE(Print(strJob, 65536).bResult);
+  EXPECT_TRUE(printer.Events().empty());
+  EXPECT_EQ("PLAIN LABEL", printer.Documents().back().strData);
+}
+
+}  // namespace
