@@ -8,6 +8,7 @@
 #include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
+#include "direct/dominoa/TDominoAPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
@@ -102,6 +103,9 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {62, Is<TDodoPrinterHandlerClass>},
       {36, Is<TReinerPrinterHandlerClass>},
       {28, Is<TPagoPrinterHandlerClass>},
+      {42, Is<TDominoAPrinterHandlerClass>},
+      {66, Is<TDominoAPrinterHandlerClass>},
+      {68, Is<TDominoAPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's

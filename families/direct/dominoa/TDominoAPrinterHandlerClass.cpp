@@ -107,9 +107,7 @@ TDominoAPrinterHandlerClass::TDominoAPrinterHandlerClass(DWORD* pPortState, CSys
       m_nMessageType(bDuo ? 9 : 8),
       m_bExtended(bExtended),
       m_bDuo(bDuo) {
-  auto pParser = std::make_unique<TParseHandler_DominoA>();
-  pParser->RegisterCommands();
-  SetParseHandler(std::move(pParser));
+  SetParseHandler(std::make_unique<TParseHandler_DominoA>());
   SetSkipStartDocPort(1);
 }
 
@@ -209,7 +207,7 @@ DWORD TDominoAPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPri
   m_bPolled = true;
   m_dwLastPollTick = dwNow;
   auto NotReached = [&] {
-    pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
+    WriteNotReached(*pStatus);
     *pStatusWord = static_cast<DWORD>(STATUS_CODE_NO_ANSWER);
     return 0;
   };
@@ -218,9 +216,16 @@ DWORD TDominoAPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPri
   m_pSystem->Sleep(300);
   if (!StartPortDocument(m_strMessageName, true)) return NotReached();
   m_pSystem->Sleep(300);
-  if (m_dwPollStep == 0) pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
   DWORD dwDone = 0;
-  while (!dwDone && PollStatus(pStatus, nullptr, dwDone)) {}
+  for (;;) {
+    const DWORD dwStep = m_dwPollStep;
+    if (!PollStatus(pStatus, nullptr, dwDone)) {
+      // The printer state was not read: the printer counts as not reached.
+      if (dwStep == 0) WriteNotReached(*pStatus);
+      break;
+    }
+    if (dwDone) break;
+  }
   m_pSystem->Sleep(300);
   EndPortDocument();
   m_pSystem->Sleep(300);
