@@ -8,6 +8,8 @@
 #include "FamilyTestHelpers.h"
 #include "InMemoryRegistry.h"
 #include "PrintJobFixture.h"
+#include "FakeSystem.h"
+#include "TestHandler.h"
 #include "TestModeSetting.h"
 #include "direct/dominoa/TDominoAPrinterHandlerClass.h"
 #include "direct/dominoa/TParseHandler_DominoA.h"
@@ -118,6 +120,98 @@ TEST(DominoAContentReply, CompleteOnItsLengthOrTheErrorAcknowledgement) {
   EXPECT_EQ(L"AB", strText);  // the odd last byte pairs with a zero
   EXPECT_TRUE(ReaderRecognises<CDominoAPortReader>("xx" + Bytes({9, 1, 0, 0x2F, 7})));
   EXPECT_FALSE(GetMessageText(Bytes({8, 1, 0, 0x2F, 0, 0, 0, 0, 3, 0, 0, 0}), strText));
+}
+
+// --- The state machine over a fake port ---
+
+DOC_INFO_1W g_DocInfo{const_cast<LPWSTR>(L"Message.prn"), nullptr, const_cast<LPWSTR>(L"RAW")};
+
+struct TDominoAJob {
+  TTestHandler<> test{42};
+  TDominoAPrinterHandlerClass& handler = dynamic_cast<TDominoAPrinterHandlerClass&>(*test.pHandler);
+
+  // A job started, its settings record taken: the scanner acts on it with the next offer, whose
+  // byte the machine's first step does not take.
+  explicit TDominoAJob(WORD wFlags, WORD wMode) {
+    EXPECT_TRUE(handler.StartDocument(const_cast<LPWSTR>(L"Label Printer"), 7, 1, reinterpret_cast<LPBYTE>(&g_DocInfo)));
+    for (std::string strData : {Settings(wFlags, wMode), std::string("X")}) {
+      DWORD cbTaken = 0;
+      EXPECT_TRUE(handler.WriteToPort(reinterpret_cast<LPBYTE>(strData.data()), static_cast<DWORD>(strData.size()), &cbTaken));
+      EXPECT_EQ(strData == "X" ? 0u : strData.size(), cbTaken);
+    }
+  }
+  void Reply(const std::string& strBytes) { test.pSystem->m_dqReads.push_back({strBytes}); }
+  // The buffer offered until the machine takes some of it (at most 50 offers): the bytes taken.
+  DWORD Offer(std::string strData) {
+    for (int nOffers = 0; nOffers < 50; ++nOffers) {
+      DWORD cbWritten = 0;
+      handler.SendToPrinter(reinterpret_cast<LPBYTE>(strData.data()), static_cast<DWORD>(strData.size()), &cbWritten, 0,
+                            0, nullptr);
+      if (cbWritten != 0) return cbWritten;
+    }
+    return 0;
+  }
+  void ReadyPrinter() {
+    Reply(Bytes({5, 1, 0, 0x9A, 0, 0, 0x07, 0xD3}));
+    Reply(Bytes({5, 1, 0, 0xC7, 0, 1}));
+    Reply(Bytes({5, 1, 0, 0xC8, 0, 1}));
+    Reply(Bytes({5, 1, 1, 0xD0, 0, 0}));
+  }
+};
+
+// The message follows its store request in the pieces the spooler offers; the coder acknowledges
+// it once, after the last.
+TEST(DominoAStoreJob, TheMessageGoesOutInPiecesAndIsAcknowledgedOnce) {
+  TDominoAJob job(F_FREE_SLOT, 0);
+  job.ReadyPrinter();
+  job.Reply(Bytes({5, 1, 0, 0xB9, 0}));               // slot 1 is empty
+  job.Reply(Bytes({8, 1, 0, 0x3C, 0, 5}));            // slot 5 is free
+  job.Reply(Bytes({8, 1, 0, 0x3B, 0, 0}));            // the message's acknowledgement
+  const std::string strCommand = StoreCommand("0123456789");
+  EXPECT_EQ(15u, job.Offer(strCommand.substr(0, 15)));
+  EXPECT_EQ(DOMINO_STATE_SEND_DATA, job.handler.State());
+  EXPECT_EQ(4u, job.Offer("0123"));
+  EXPECT_EQ(3u, job.Offer("456"));
+  EXPECT_EQ(DOMINO_STATE_SEND_DATA, job.handler.State());
+  EXPECT_EQ(1u, job.test.pSystem->m_dqReads.size());  // no acknowledgement awaited yet
+  EXPECT_EQ(3u, job.Offer("789"));                     // the last piece goes to the next state
+  EXPECT_EQ(DOMINO_STATE_IDLE, job.handler.State());
+  EXPECT_TRUE(job.test.pSystem->m_dqReads.empty());
+  EXPECT_EQ(L"Message", std::wstring(job.handler.NameTableEntry(5)));
+  const std::string strWritten = job.test.pSystem->m_strWritten;
+  EXPECT_EQ(Bytes({7, 1, 0, 0x3B, 2, 8, 0, 0, 0, 12, 0x4D, 5}) + "0123456789",
+            strWritten.substr(strWritten.size() - 22));
+  job.handler.EndDocument();
+}
+
+TEST(DominoAStoreJob, AStoreCommandShorterThanItsHeaderIsNotFound) {
+  TDominoAJob job(F_FREE_SLOT, 0);
+  job.ReadyPrinter();
+  job.Reply(Bytes({5, 1, 0, 0xB9, 0}));
+  job.Reply(Bytes({8, 1, 0, 0x3C, 0, 5}));
+  EXPECT_EQ(14u, job.Offer(StoreCommand("").substr(0, 14)));  // taken by the idle state
+  EXPECT_EQ(L"Error - Store add error: Command not found.", job.test.pSystem->m_vecStatusTexts.back());
+  EXPECT_EQ(DOMINO_STATE_IDLE, job.handler.State());
+  job.handler.EndDocument();
+}
+
+// A recall reply that does not come reopens the second channel and sends the data again, for as
+// long as it takes.
+TEST(DominoARecall, ATimedOutReplyReopensTheChannelAndSendsAgain) {
+  TDominoAJob job(F_RECALL, 1);
+  CFakeSystem& system = *job.test.pSystem;
+  const std::string strData = RecallData("ABC");
+  const int nStartDocs = system.m_nStartDocCalls;
+  const DWORD dwStart = system.m_dwTick;
+  EXPECT_EQ(0u, job.Offer(strData));
+  EXPECT_GE(system.m_dwTick - dwStart, 2000u);
+  EXPECT_EQ(L"Error - DOMINO_RECALL_SEND_DATA : Error reading from port - Retrying", system.m_vecStatusTexts.back());
+  EXPECT_GE(system.m_nStartDocCalls - nStartDocs, 3);
+  job.Reply(std::string(1, 0x06));
+  EXPECT_EQ(strData.size(), job.Offer(strData));
+  EXPECT_EQ(DOMINO_STATE_IDLE, job.handler.State());
+  EXPECT_EQ(strData + strData, system.m_strWritten.substr(0, 2 * strData.size()));
+  job.handler.EndDocument();
 }
 
 // --- Through the DLL ---
