@@ -277,6 +277,14 @@ TEST_F(DominoA, TheStatusPollAsksFourTimesInItsOwnDocumentAndServesTheBlockFor20
   EXPECT_EQ(1, printer.RequestCount("state"));
 }
 
+TEST_F(DominoA, APollWhoseDocumentCannotStartDoesNotReachThePrinter) {
+  printer.FailNextStartDocs(1, ERROR_NOT_READY);
+  const TPrinterStatus status = Block();
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.nStatusCode);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.anNativeCodes[0]);
+  EXPECT_EQ("", printer.Received());
+}
+
 TEST_F(DominoA, TheExtendedCodersAreNeverAsked) {
   for (DWORD dwLanguage : {66u, 68u}) {
     UseLanguage(dwLanguage);
@@ -387,6 +395,7 @@ TEST_F(DominoA, TheCodersStateHoldsOrFailsTheJob) {
   printer.SetState(2029);
   const CTestModeSetting testMode;
   const TJobRun end = RunNamed(L"Job.prn", strJob);
+  EXPECT_TRUE(end.outcome.bResult);
   EXPECT_EQ(1, printer.RequestCount("add"));
   EXPECT_EQ("MSG", printer.Messages(2).at(1).strData);
 }

@@ -105,8 +105,7 @@ TDominoAPrinterHandlerClass::TDominoAPrinterHandlerClass(DWORD* pPortState, CSys
                                                          DWORD bExtended, DWORD bDuo)
     : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::UntilDone),
       m_nMessageType(bDuo ? 9 : 8),
-      m_bExtended(bExtended),
-      m_bDuo(bDuo) {
+      m_bExtended(bExtended) {
   SetParseHandler(std::make_unique<TParseHandler_DominoA>());
   SetSkipStartDocPort(1);
 }
@@ -409,8 +408,10 @@ void TDominoAPrinterHandlerClass::StepCheckForStatus() {
     }
     m_dwState = DOMINO_STATE_ERROR;
     SetJobStatusText((L"Error - " + strText + L".").c_str());
+    // In test mode the job goes on as on a printer that prints.
     if (m_dwTestMode == 0) return;
-  } else if (m_dwJobStatusPhase != 3) {
+  }
+  if (m_dwJobStatusPhase != 3) {
     SetStatus(0, L"Printing");
     m_dwJobStatusPhase = 3;
   }
@@ -592,7 +593,6 @@ void TDominoAPrinterHandlerClass::StepRebuildName() {
     m_dwState = DOMINO_REBUILD_TABLE_NAME_EXISTS;
     return;
   }
-  m_dwFetchedNameLength = Word(strReply, 4);
   m_strFetchedName = NameFromReply(strReply, true);
   if (m_strFetchedName != DefaultMessageName(m_dwRebuildIndex)) {
     SetEntry(m_dwRebuildIndex, m_strFetchedName);
@@ -677,7 +677,6 @@ void TDominoAPrinterHandlerClass::StepStoreName() {
     NewSlotOrRebuild();
     return;
   }
-  m_dwFetchedNameLength = Word(strReply, 4);
   m_strFetchedName = NameFromReply(strReply, false);
   m_dwState = m_strFetchedName == m_strMessageName ? DOMINO_STORE_INSERT_UPDATE_COMMAND
                                                    : DOMINO_STORE_GET_MESSAGE_NAME_PARSE_MESSAGE;

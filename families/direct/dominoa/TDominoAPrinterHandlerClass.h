@@ -140,9 +140,8 @@ private:
   DWORD m_dwPendingCommand = 0;
   DWORD m_dwJobStatusPhase = 3;
   BYTE m_nStoreNumber = 2;
-  BYTE m_nMessageType;
+  BYTE m_nMessageType;  // 9 on DOMDUO, 8 on the others
   DWORD m_bExtended;
-  DWORD m_bDuo;
   DWORD m_bPortDocOpen = 0;
   bool m_bPollFailed = false;
   bool m_bPolled = false;  // "QVMGetStatus" asked the printer once at least
@@ -152,7 +151,6 @@ private:
   DWORD m_dwTableCount = 0;
   std::wstring m_strMessageName;
   std::wstring m_strFetchedName;
-  DWORD m_dwFetchedNameLength = 0;
   DWORD m_dwFoundSlot = 1;
   DWORD m_bNameFound = 0;
   DWORD m_dwRebuildIndex = 0;
