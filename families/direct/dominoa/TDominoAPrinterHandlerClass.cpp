@@ -283,9 +283,13 @@ void TDominoAPrinterHandlerClass::SetStatus(LONG nCode, const wchar_t* pszFormat
   m_PrinterStatus.nStatusCode = nCode;
 }
 
+std::wstring TDominoAPrinterHandlerClass::StateNameText() const {
+  return std::wstring(m_pszStateName, m_pszStateName + strlen(m_pszStateName));
+}
+
 DWORD TDominoAPrinterHandlerClass::ExchangeOrFail() {
   const DWORD dwResult = Communicator().SendRead();
-  const std::wstring strState(m_pszStateName, m_pszStateName + strlen(m_pszStateName));
+  const std::wstring strState = StateNameText();
   if (dwResult == COMM_SEND_FAILED) SetStatus(32761, L"Error - %ls : Error writing to port.", strState.c_str());
   if (dwResult == COMM_READ_FAILED) SetStatus(32761, L"Error - %ls : Error reading from port.", strState.c_str());
   if (dwResult == COMM_SEND_FAILED || dwResult == COMM_READ_FAILED) m_dwState = DOMINO_STATE_ERROR;
@@ -295,8 +299,7 @@ DWORD TDominoAPrinterHandlerClass::ExchangeOrFail() {
 DWORD TDominoAPrinterHandlerClass::SendOrFail() {
   const DWORD dwResult = Communicator().Send(nullptr);
   if (dwResult == COMM_SEND_FAILED) {
-    const std::wstring strState(m_pszStateName, m_pszStateName + strlen(m_pszStateName));
-    SetStatus(32761, L"Error - %ls : Error writing to port.", strState.c_str());
+    SetStatus(32761, L"Error - %ls : Error writing to port.", StateNameText().c_str());
     m_dwState = DOMINO_STATE_ERROR;
   }
   return dwResult;
@@ -511,7 +514,7 @@ void TDominoAPrinterHandlerClass::StepRecallSendData(LPBYTE pData, DWORD cbData,
     Reader().SetResponseMarkers(abAck, 1, abNak, 1, FRAME_EITHER_MARKER);
     Reader().m_nTimeout = RECALL_TIMEOUT_MS;
   }
-  const std::wstring strState(m_pszStateName, m_pszStateName + strlen(m_pszStateName));
+  const std::wstring strState = StateNameText();
   switch (Communicator().SendRead()) {
     case COMM_COMPLETE: {
       const std::string strReply = Communicator().GetResponse(false);

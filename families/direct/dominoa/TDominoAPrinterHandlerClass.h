@@ -79,8 +79,7 @@ public:
                      TSharedProgress* pProgress) override;
 
   DWORD State() const { return m_dwState; }
-  const wchar_t* NameTableEntry(DWORD dwSlot) const { return m_aNameTable[dwSlot]; }
-  DWORD FoundSlot() const { return m_dwFoundSlot; }
+  const wchar_t* NameTableEntry(DWORD dwSlot) const { return m_aNameTable[dwSlot % DOMINOA_TABLE_ENTRIES]; }
 
 protected:
   CPortReader* CreatePortReader() override;
@@ -91,12 +90,16 @@ private:
   static constexpr DWORD RECALL_TIMEOUT_MS = 2000;
   static constexpr DWORD POLL_INTERVAL_MS = 20000;
 
-  // The job text, and the code into the stored block's first status number and status code.
+  // The job text, and the code into the stored block's first status number and status code (the
+  // older numbers move on while the third is free).
   void SetStatus(LONG nCode, const wchar_t* pszFormat, ...);
+  // The name of the state this call began in, for the error texts.
+  std::wstring StateNameText() const;
   DWORD ExchangeOrFail();
   DWORD SendOrFail();
   CDominoAPortReader& Reader();
-  // Queues the request and arms the reader unless an exchange is under way; bArm arms it.
+  // Queues the request and arms the reader with arm, unless a request is still being written or
+  // answered.
   template <class FArm>
   void Queue(const std::string& strRequest, FArm arm);
   std::string Reply();
