@@ -327,6 +327,23 @@ TEST_F(DominoA, AStoredMessageIsFoundByItsNameAfterThePortWasReopened) {
   EXPECT_EQ(L"Line 1: a*b.prn|PORT:16000", printer.Documents().back().strName);
 }
 
+// A message the kept table and the coder both name is replaced in its slot.
+TEST_F(DominoA, AMessageTheCoderConfirmsIsUpdatedInItsSlot) {
+  std::vector<BYTE> vecTable(65540, 0);
+  const std::wstring strName = L"Job";
+  memcpy(vecTable.data() + 4 + 4 * 256, strName.c_str(), strName.size() * sizeof(wchar_t));
+  spooler.Registry().SetValue(
+      CInMemoryRegistry::CurrentUserKey(L"SOFTWARE\\Dastrel\\VornDrivers\\DominoA\\" + std::wstring(PRINTER)),
+      L"Store_2", REG_BINARY, vecTable);
+  printer.PutMessage(2, 4, {L"Job", L"", "OLD", false});
+  const TJobRun run = RunNamed(L"Job.prn", Settings(0, 0) + StoreCommand("NEW-MESSAGE"));
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ(1, printer.RequestCount("update"));
+  EXPECT_EQ(0, printer.RequestCount("add"));
+  EXPECT_EQ(0, printer.RequestCount("select"));
+  EXPECT_EQ("NEW-MESSAGE", printer.Messages(2).at(4).strData);
+}
+
 TEST_F(DominoA, AMissingNameIsLookedForInARebuiltTable) {
   printer.PutMessage(2, 2, {L"Alpha", L"", "", false});
   printer.PutMessage(2, 7, {L"007.lbl", L"Line7", "", false});
