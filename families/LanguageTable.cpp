@@ -12,6 +12,7 @@
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
+#include "direct/dominoa/TDominoAPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
@@ -47,6 +48,12 @@ namespace {
 template <class THandler>
 TPortHandlerClassCommon* Handler(TPortContext* pContext, CSystem* pSystem) {
   return new THandler(&pContext->m_dwPortState, pSystem, pContext);
+}
+
+// A handler whose constructor takes further arguments, the same for every port.
+template <class THandler, DWORD... dwArguments>
+TPortHandlerClassCommon* HandlerWith(TPortContext* pContext, CSystem* pSystem) {
+  return new THandler(&pContext->m_dwPortState, pSystem, pContext, dwArguments...);
 }
 
 // One row per id, in id order: id, name, printer type, handler class (none: the generic handler,
@@ -103,7 +110,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_VIDEO, "VIDEO", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TVJ_WsiPrinterHandlerClass>},
     {BIDIR_TYPE_SWIFT2, "SWIFT2", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     {BIDIR_TYPE_VJCLR, "VJCLR", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET, Handler<TVJ_ClarityPrinterHandlerClass>},
-    {BIDIR_TYPE_DOMA, "DOMA", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_DOMA, "DOMA", PRINTER_TYPE_UNKNOWN, HandlerWith<TDominoAPrinterHandlerClass, 0, 0>},
     {BIDIR_TYPE_LEO, "LEO", PRINTER_TYPE_UNKNOWN, Handler<TLeonardoPrinterHandlerClass>},
     {BIDIR_TYPE_HITMOD, "HITMOD", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_TSC, "TSC", PRINTER_TYPE_UNKNOWN, Handler<TTSCPrinterHandlerClass>},
@@ -128,9 +135,9 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_BIXOLON, "BIXOLON", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_MPCL, "MPCL", PRINTER_TYPE_UNKNOWN, Handler<TMPCLPrinterHandlerClass>},
     {BIDIR_TYPE_KB, "KB", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TKoenigBauerHandlerClass>},
-    {BIDIR_TYPE_DOMAX, "DOMAX", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_DOMAX, "DOMAX", PRINTER_TYPE_UNKNOWN, HandlerWith<TDominoAPrinterHandlerClass, 1, 0>},
     {BIDIR_TYPE_TTEC, "TTEC", PRINTER_TYPE_UNKNOWN, Handler<TToshibaTECPrinterHandlerClass>},
-    {BIDIR_TYPE_DOMDUO, "DOMDUO", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_DOMDUO, "DOMDUO", PRINTER_TYPE_UNKNOWN, HandlerWith<TDominoAPrinterHandlerClass, 1, 1>},
     {BIDIR_TYPE_BROTHER, "BROTHER", PRINTER_TYPE_UNKNOWN, Handler<TBrotherPrinterHandlerClass>},
     // Thermal printers with up to four printheads.
     {BIDIR_TYPE_IC5, "IC5", PRINTER_TYPE_THERMAL_INK_JET, Handler<TIntercom5PrinterHandlerClass>},

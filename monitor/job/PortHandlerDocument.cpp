@@ -349,10 +349,13 @@ BOOL TPortHandlerClassCommon::EndDocument() {
     DWORD dwSinceSend = m_pSystem->GetTickCount() - m_dwLastSendTick;
     if (dwSinceSend >= 1 && dwSinceSend < 500) m_pSystem->Sleep(500 - dwSinceSend);
   }
-  BOOL bEnded = m_pSystem->EndDocPort(m_hPort);
-  // A job whose lower document never started has nothing to count down.
-  if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
-  Log(bEnded ? "EndDocPort" : "EndDocPort Failed");
+  // A family that opens its own documents (the skip flag) may have none open at the job's end.
+  if (!m_bSkipStartDocPort || m_pSystem->GetOpenDocumentCount(m_hPort) != 0) {
+    BOOL bEnded = m_pSystem->EndDocPort(m_hPort);
+    // A job whose lower document never started has nothing to count down.
+    if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+    Log(bEnded ? "EndDocPort" : "EndDocPort Failed");
+  }
 
   if (m_hPrinter != INVALID_HANDLE_VALUE) {
     if (!FailedJobTimeoutExpired(m_dwJobId)) {

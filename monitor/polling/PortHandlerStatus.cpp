@@ -117,7 +117,8 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
         m_PrinterStatus = *pStatus;
       }
     }
-    if (m_pSystem->GetOpenDocumentCount(m_hPort) != 0) {
+    // A family that opens its own documents (the skip flag) asks its printer without one open here.
+    if (m_pSystem->GetOpenDocumentCount(m_hPort) != 0 || m_bSkipStartDocPort) {
       DWORD dwStatusWord = 0;
       try {
         dwResult = QueryStatus(&dwStatusWord, pStatus, dwVersion, pValueName, m_pSystem.get(), request);

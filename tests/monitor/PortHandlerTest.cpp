@@ -9,6 +9,7 @@
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/clarity/TVJ_ClarityPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
+#include "direct/dominoa/TDominoAPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
@@ -119,6 +120,9 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {77, Is<TVJ_ClarityPrinterHandlerClass>},
       {35, Is<TMacsaPrinterHandlerClass>},
       {20, Is<TMectecPrinterHandlerClass>},
+      {42, Is<TDominoAPrinterHandlerClass>},
+      {66, Is<TDominoAPrinterHandlerClass>},
+      {68, Is<TDominoAPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's

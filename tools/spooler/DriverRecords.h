@@ -27,6 +27,7 @@ struct TSettings {
   std::wstring strInstallationName;  // up to 259 characters
   WORD wMode = 0;
   WORD wFlags = 0;  // bit 1: no status requests during the job
+  WORD wStore = 0;  // the printer's message store of the coders that keep messages
   WORD wCheckType = 3;
   WORD wCheckSeconds = 0;
   DWORD dwDelayMs = 0;
@@ -47,6 +48,7 @@ inline std::string SettingsRecord(const TSettings& settings) {
       std::min<size_t>(settings.strInstallationName.size(), 259) * sizeof(wchar_t));
   Put(1720, &settings.wMode, 2);
   Put(1722, &settings.wFlags, 2);
+  Put(1724, &settings.wStore, 2);
   Put(1726, &settings.wCheckType, 2);
   Put(1728, &settings.wCheckSeconds, 2);
   Put(1730, &settings.dwDelayMs, 4);

@@ -35,6 +35,10 @@ std::wstring CInMemoryRegistry::PrinterDriverDataKey(const std::wstring& strPrin
   return L"System\\CurrentControlSet\\Control\\Print\\Printers\\" + strPrinter + L"\\PrinterDriverData";
 }
 
+std::wstring CInMemoryRegistry::CurrentUserKey(const std::wstring& strSubKey) {
+  return std::wstring(CURRENT_USER_ROOT) + L"\\" + strSubKey;
+}
+
 void CInMemoryRegistry::SetValue(const std::wstring& strKey, const std::wstring& strName, DWORD dwType,
                                  std::vector<BYTE> vecData) {
   std::lock_guard<std::mutex> lock(m_mutex);
@@ -81,6 +85,8 @@ CInMemoryRegistry* CInMemoryRegistry::Check(HANDLE hSpooler) {
 bool CInMemoryRegistry::KeyPath(HANDLE hKey, LPCWSTR pSubKey, std::wstring& strPath) const {
   if (hKey == HKEY_LOCAL_MACHINE) {
     strPath.clear();
+  } else if (hKey == HKEY_CURRENT_USER) {
+    strPath = Lower(CURRENT_USER_ROOT);
   } else {
     auto handle = m_mapHandles.find(hKey);
     if (handle == m_mapHandles.end()) return false;

@@ -1,7 +1,8 @@
 #pragma once
 // The spooler's registry callbacks (MONITORREG) over keys and values held in memory. Keys are
-// paths below HKEY_LOCAL_MACHINE, compared without regard to case, as the registry does. Every
-// callback checks that the spooler handle it was given arrives as its last argument.
+// paths below HKEY_LOCAL_MACHINE, or below HKEY_CURRENT_USER as the paths CurrentUserKey gives,
+// compared without regard to case, as the registry does. Every callback checks that the spooler
+// handle it was given arrives as its last argument.
 
 #include <windows.h>
 #include <winspool.h>
@@ -21,6 +22,8 @@ public:
 
   // The key the monitor reads a printer's driver settings from, below HKEY_LOCAL_MACHINE.
   static std::wstring PrinterDriverDataKey(const std::wstring& strPrinter);
+  // The path of a key below HKEY_CURRENT_USER, for the accessors below.
+  static std::wstring CurrentUserKey(const std::wstring& strSubKey);
 
   void SetValue(const std::wstring& strKey, const std::wstring& strName, DWORD dwType, std::vector<BYTE> vecData);
   void SetString(const std::wstring& strKey, const std::wstring& strName, const std::wstring& strValue);
@@ -53,6 +56,8 @@ private:
   // The full lower-case path of hKey's sub-key, or false when hKey is not a key of ours.
   bool KeyPath(HANDLE hKey, LPCWSTR pSubKey, std::wstring& strPath) const;
   HANDLE NewHandle(const std::wstring& strPath);
+
+  static constexpr const wchar_t* CURRENT_USER_ROOT = L"HKEY_CURRENT_USER";
 
   HANDLE m_hSpooler;
   MONITORREG m_Callbacks{};
