@@ -18,8 +18,8 @@ protected:
   }
 };
 
-// TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9).
-const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9};
+// TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9), Keyence (71), Ultimate (74).
+const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9, 71, 74};
 
 TEST_F(DirectQuery, APrinterWhoseReadsFailIsNotReachedInTheBlockAndTheReport) {
   for (DWORD dwLanguage : DIRECT_QUERY_LANGUAGES) {
@@ -35,7 +35,7 @@ TEST_F(DirectQuery, APrinterWhoseReadsFailIsNotReachedInTheBlockAndTheReport) {
 
 // The families that take one step per status query do not wait for a silent printer.
 TEST_F(DirectQuery, ASilentPrinterIsNotReachedAfterOneStep) {
-  for (DWORD dwLanguage : {45u, 72u, 69u}) {
+  for (DWORD dwLanguage : {45u, 72u, 69u, 71u, 74u}) {
     UseLanguage(dwLanguage);
     EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode) << dwLanguage;
     EXPECT_EQ(L"error", OverallStatus()) << dwLanguage;

@@ -8,14 +8,19 @@
 #include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
+#include "direct/domino/TDominoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/keyence/TKeyencePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
+#include "direct/tiflex/TTiflexPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
+#include "direct/ultimate/TUltimatePrinterHandlerClass.h"
+#include "direct/valentin/TValentinPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
 #include "framed/epson/TEpsonPrinterHandlerClass.h"
@@ -102,6 +107,11 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {62, Is<TDodoPrinterHandlerClass>},
       {36, Is<TReinerPrinterHandlerClass>},
       {28, Is<TPagoPrinterHandlerClass>},
+      {74, Is<TUltimatePrinterHandlerClass>},
+      {17, Is<TDominoPrinterHandlerClass>},
+      {59, Is<TTiflexPrinterHandlerClass>},
+      {52, Is<TValentinPrinterHandlerClass>},
+      {71, Is<TKeyencePrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
