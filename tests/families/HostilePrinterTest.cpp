@@ -6,11 +6,13 @@
 
 #include "AnserPrinter.h"
 #include "BrotherPrinter.h"
+#include "DominoPrinter.h"
 #include "DriverDevmode.h"
 #include "EasyPlugPrinter.h"
 #include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
 #include "ImajePrinter.h"
+#include "KeyencePrinter.h"
 #include "Intercom5Printer.h"
 #include "LinxPrinter.h"
 #include "MPCLPrinter.h"
@@ -18,7 +20,10 @@
 #include "SPPLPrinter.h"
 #include "SatoPrinter.h"
 #include "TSCPrinter.h"
+#include "TiflexPrinter.h"
 #include "TestHandler.h"
+#include "UltimatePrinter.h"
+#include "ValentinPrinter.h"
 #include "VideojetWsiPrinter.h"
 #include "ZebraPrinter.h"
 
@@ -70,6 +75,11 @@ std::unique_ptr<CSimulatedPrinter> FamilyPrinter(DWORD dwBiDirType) {
     case 95: case 97: case 98: return std::make_unique<CEcbpPrinter>();
     case 96: return std::make_unique<CAnserPrinter>();
     case 99: return std::make_unique<CSLCSPrinter>();
+    case 17: return std::make_unique<CDominoPrinter>();
+    case 52: return std::make_unique<CValentinPrinter>();
+    case 59: return std::make_unique<CTiflexPrinter>();
+    case 71: return std::make_unique<CKeyencePrinter>();
+    case 74: return std::make_unique<CUltimatePrinter>();
     default: return std::make_unique<CSimulatedPrinter>();
   }
 }
@@ -283,7 +293,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyBounds{72, ONE_REPLY_MS}, TFamilyBounds{75, POLLED_MS},
                       TFamilyBounds{76, POLLED_MS}, TFamilyBounds{78, POLLED_MS}, TFamilyBounds{80, POLLED_MS},
                       TFamilyBounds{93, POLLED_MS}, TFamilyBounds{95, POLLED_MS}, TFamilyBounds{96, POLLED_MS},
-                      TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS}),
+                      TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS},
+                      TFamilyBounds{17, ONE_REPLY_MS}, TFamilyBounds{52, ONE_REPLY_MS}, TFamilyBounds{59, ONE_REPLY_MS},
+                      TFamilyBounds{71, ONE_REPLY_MS}, TFamilyBounds{74, ONE_REPLY_MS}),
     [](const ::testing::TestParamInfo<TFamilyBounds>& info) {
       return "Id" + std::to_string(info.param.dwBiDirType);
     });

@@ -100,7 +100,7 @@ DWORD TDominoPrinterHandlerClass::GetStatusFromDomino(LONG& nStatus, TPrinterSta
       if (pStatus) pStatus->nStatusCode = nStatus;
       return 1;
     }
-    if (cbReply == 0) m_pSystem->Sleep(RETRY_PAUSE_MS);  // nothing came yet
+    m_pSystem->Sleep(RETRY_PAUSE_MS);  // the status is still to come
   }
   return notReached(1);
 }
