@@ -26,7 +26,22 @@ public:
   void KeepUnsent(const std::string& strJoined, size_t nStart) {
     if (nStart < m_nJoinedRest) m_strRest = strJoined.substr(0, m_nJoinedRest);
   }
-  void Keep(std::string strRest) { m_strRest = std::move(strRest); }
+  // Keeps the start of a command; once the job is ending there is no next data, and it goes out now.
+  void Keep(std::string strRest, TPortHandlerClassCommon& handler, bool bJobOk) {
+    m_strRest = std::move(strRest);
+    if (m_bJobEnding) SendKept(handler, bJobOk);
+  }
+  // The handler's end of the job: the kept bytes go out first; what the job-data scanner still holds
+  // comes through the handler's send during the end, and goes out at once.
+  template <class TEnd>
+  BOOL EndJob(TPortHandlerClassCommon& handler, bool bJobOk, TEnd endDocument) {
+    SendKept(handler, bJobOk);
+    m_bJobEnding = true;
+    const BOOL bEnded = endDocument();
+    m_bJobEnding = false;
+    m_strRest.clear();
+    return bEnded;
+  }
   // At the job's end: what is still kept goes out as it is, with the handler's plain send and no
   // answer awaited, unless the job has failed.
   void SendKept(TPortHandlerClassCommon& handler, bool bJobOk) {
@@ -41,4 +56,5 @@ public:
 private:
   std::string m_strRest;
   size_t m_nJoinedRest = 0;
+  bool m_bJobEnding = false;
 };

@@ -143,4 +143,14 @@ TEST_F(UltimatePrinter, ALineSplitAcrossSpoolerBlocksArrivesWhole) {
   EXPECT_EQ("SetText(long);\r\nMark();\r\nEnd", printer.Documents().back().strData);
 }
 
+// The scanner holds an ESC at the job's end, as it may start a driver marker: it goes out after
+// the kept rest, within the job.
+TEST_F(UltimatePrinter, BytesHeldToTheJobsEndGoOutInOrder) {
+  const TJobRun run = RunJob("Mark();\r\nEnd\x1B");
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ("Mark();\r\nEnd\x1B", printer.Documents().back().strData);
+  const TJobRun next = RunJob("Next();\r\n");
+  EXPECT_EQ("Next();\r\n", printer.Documents().back().strData);
+}
+
 }  // namespace

@@ -214,12 +214,11 @@ bool TKeyencePrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWOR
     return false;
   }
   // The command the buffer's end cut off is taken and goes out whole with the next data.
-  m_cutCommand.Keep(strData.substr(nStart));
+  m_cutCommand.Keep(strData.substr(nStart), *this, m_bJobOk != 0);
   *pcbWritten = cbData;
   return true;
 }
 
 BOOL TKeyencePrinterHandlerClass::EndDocument() {
-  m_cutCommand.SendKept(*this, m_bJobOk != 0);
-  return TDirectQueryHandlerClass::EndDocument();
+  return m_cutCommand.EndJob(*this, m_bJobOk != 0, [this] { return TDirectQueryHandlerClass::EndDocument(); });
 }

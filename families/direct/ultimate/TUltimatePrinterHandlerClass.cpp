@@ -354,13 +354,12 @@ bool TUltimatePrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWO
     return false;
   }
   // The line the buffer's end cut off is taken and goes out whole with the next data.
-  m_cutLine.Keep(strData.substr(nLineStart));
+  m_cutLine.Keep(strData.substr(nLineStart), *this, m_bJobOk != 0);
   *pcbWritten = cbData;
   return !bUnanswered;
 }
 
 BOOL TUltimatePrinterHandlerClass::EndDocument() {
-  m_cutLine.SendKept(*this, m_bJobOk != 0);
   if (IsExchangeUnderWay()) m_pPortCommunicator->Reset();
-  return TPortHandlerClassContainer::EndDocument();
+  return m_cutLine.EndJob(*this, m_bJobOk != 0, [this] { return TPortHandlerClassContainer::EndDocument(); });
 }
