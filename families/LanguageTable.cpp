@@ -11,9 +11,11 @@
 #include "direct/cab/TCabPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
+#include "direct/domino/TDominoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/dominoa/TDominoAPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/keyence/TKeyencePrinterHandlerClass.h"
 #include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/macsa/TMacsaPrinterHandlerClass.h"
@@ -22,7 +24,10 @@
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
+#include "direct/tiflex/TTiflexPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
+#include "direct/ultimate/TUltimatePrinterHandlerClass.h"
+#include "direct/valentin/TValentinPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
 #include "framed/epson/TEpsonPrinterHandlerClass.h"
@@ -82,7 +87,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_EPL, "EPL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_SATMBI, "SATMBI", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
-    {BIDIR_TYPE_DOM, "DOM", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_DOM, "DOM", PRINTER_TYPE_UNKNOWN, Handler<TDominoPrinterHandlerClass>},
     {BIDIR_TYPE_EPLUG, "EPLUG", PRINTER_TYPE_UNKNOWN, Handler<TEasyPlugPrinterHandlerClass>},
     {BIDIR_TYPE_DMX2, "DMX2", PRINTER_TYPE_UNKNOWN, Handler<TDatamaxPrinterHandlerClass>},
     {BIDIR_TYPE_MECTEC, "MECTEC", PRINTER_TYPE_UNKNOWN, Handler<TMectecPrinterHandlerClass>},
@@ -121,14 +126,14 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_WBLUHM, "WBLUHM", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_LINX, "LINX", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TLinxPrinterHandlerClass>},
     {BIDIR_TYPE_LINXNEW, "LINXNEW", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TLinxPrinterHandlerClass>},
-    {BIDIR_TYPE_CVAL, "CVAL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL},
+    {BIDIR_TYPE_CVAL, "CVAL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TValentinPrinterHandlerClass>},
     {BIDIR_TYPE_VJTTO, "VJTTO", PRINTER_TYPE_THERMAL_TRANSFER_OVERPRINT, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_VJCIJ, "VJCIJ", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_MPERIA, "MPERIA", PRINTER_TYPE_UNKNOWN, Handler<TMperiaPrinterHandlerClass>},
     {BIDIR_TYPE_GENERI, "GENERI", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_CABSQX, "CABSQX", PRINTER_TYPE_UNKNOWN, Handler<TCabPrinterHandlerClass>},
     {BIDIR_TYPE_OPENDATE, "OPENDATE", PRINTER_TYPE_UNKNOWN, Handler<TOpenDatePrinterHandlerClass>},
-    {BIDIR_TYPE_TIFLEX, "TIFLEX", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_TIFLEX, "TIFLEX", PRINTER_TYPE_UNKNOWN, Handler<TTiflexPrinterHandlerClass>},
     {BIDIR_TYPE_VJLBL, "VJLBL", PRINTER_TYPE_LABEL_APPLICATOR, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_VJLASER, "VJLASER", PRINTER_TYPE_LASER_MARKER, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_DODO, "DODO", PRINTER_TYPE_UNKNOWN, Handler<TDodoPrinterHandlerClass>},
@@ -141,10 +146,10 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_BROTHER, "BROTHER", PRINTER_TYPE_UNKNOWN, Handler<TBrotherPrinterHandlerClass>},
     // Thermal printers with up to four printheads.
     {BIDIR_TYPE_IC5, "IC5", PRINTER_TYPE_THERMAL_INK_JET, Handler<TIntercom5PrinterHandlerClass>},
-    {BIDIR_TYPE_KEYENCE, "KEYENCE", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_KEYENCE, "KEYENCE", PRINTER_TYPE_UNKNOWN, Handler<TKeyencePrinterHandlerClass>},
     {BIDIR_TYPE_BSPL, "BSPL", PRINTER_TYPE_UNKNOWN, Handler<TTSCPrinterHandlerClass>},
     {BIDIR_TYPE_VJCLRC, "VJCLRC", PRINTER_TYPE_THERMAL_INK_JET, Handler<TVJ_ClarityPrinterHandlerClass>},
-    {BIDIR_TYPE_ULTIMAT, "ULTIMAT", PRINTER_TYPE_LASER_MARKER},
+    {BIDIR_TYPE_ULTIMAT, "ULTIMAT", PRINTER_TYPE_LASER_MARKER, Handler<TUltimatePrinterHandlerClass>},
     {BIDIR_TYPE_IC5CIJ, "IC5CIJ", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TIntercom5PrinterHandlerClass>},
     // Printers with a bulk ink supply.
     {BIDIR_TYPE_IC5CX, "IC5CX", PRINTER_TYPE_DROP_ON_DEMAND, Handler<TIntercom5PrinterHandlerClass>},

@@ -9,6 +9,11 @@ void WriteNotReached(TPrinterStatus& status) {
   status.anNativeCodes[0] = static_cast<SHORT>(STATUS_CODE_NO_ANSWER);
 }
 
+void WriteNotBidirectional(TPrinterStatus& status) {
+  status.nStatusCode = STATUS_CODE_NOT_BIDIRECTIONAL;
+  status.anNativeCodes[0] = static_cast<SHORT>(STATUS_CODE_NOT_BIDIRECTIONAL);
+}
+
 CStatusBlockWriter::CStatusBlockWriter(TPrinterStatus& status, size_t nFirstSlot)
     : m_Status(status), m_nFirstSlot(nFirstSlot), m_nSlot(nFirstSlot) {}
 

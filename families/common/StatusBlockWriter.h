@@ -10,6 +10,8 @@
 
 // The query did not reach the printer: -1 as the status code and as the first native code.
 void WriteNotReached(TPrinterStatus& status);
+// The port cannot answer, so nothing was asked: -10 as the status code and the first native code.
+void WriteNotBidirectional(TPrinterStatus& status);
 
 class CStatusBlockWriter {
 public:

@@ -74,3 +74,10 @@ EExchangeStep TDirectQueryHandlerClass::StepExchange(TPrinterStatus* pStatus, st
   if (bMarkBlock && pStatus) WriteNotReached(*pStatus);
   return EExchangeStep::Failed;
 }
+
+EExchangeStep TDirectQueryHandlerClass::StepExchangeIfBidirectional(TPrinterStatus* pStatus, std::string& strFrame) {
+  if (IsBiDirPort(m_strPortName.c_str(), GetId())) return StepExchange(pStatus, strFrame);
+  if (pStatus) WriteNotBidirectional(*pStatus);
+  strFrame.clear();
+  return EExchangeStep::Reply;
+}

@@ -60,6 +60,9 @@ protected:
   bool IsExchangeUnderWay() const;
   // One step of the exchange; on Reply strFrame holds the reply's frame.
   EExchangeStep StepExchange(TPrinterStatus* pStatus, std::string& strFrame, EStepReport eReport = EStepReport::Report);
+  // StepExchange for a family whose ports may not answer: on such a port nothing is asked, the block
+  // gets -10 and the step is a reply without a frame.
+  EExchangeStep StepExchangeIfBidirectional(TPrinterStatus* pStatus, std::string& strFrame);
 
   // The family's reader; null: the default CPortReader.
   virtual CPortReader* CreatePortReader() { return nullptr; }

@@ -20,9 +20,9 @@ protected:
 
 // TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9), Clarity (41, 53, 54, 60, 61, 73,
 // 77), Leonardo (43), Cab (10, 11, 57), Datamax (14, 19), Toshiba TEC (67), Dodo (62), Macsa (35),
-// Domino A (42, 66, 68). Reiner (36) asks at most every ten seconds, so its first status query
-// answers the stored block; its tests hold it to -1 on its own.
-const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9, 41, 53, 54, 60, 61, 73, 77, 43, 10, 11, 57, 14, 19, 67, 62, 35, 42, 66, 68};
+// Domino A (42, 66, 68), Keyence (71), Ultimate (74). Reiner (36) asks at most every ten seconds, so
+// its first status query answers the stored block; its tests hold it to -1 on its own.
+const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9, 41, 53, 54, 60, 61, 73, 77, 43, 10, 11, 57, 14, 19, 67, 62, 35, 42, 66, 68, 71, 74};
 
 TEST_F(DirectQuery, APrinterWhoseReadsFailIsNotReachedInTheBlockAndTheReport) {
   for (DWORD dwLanguage : DIRECT_QUERY_LANGUAGES) {
@@ -38,7 +38,7 @@ TEST_F(DirectQuery, APrinterWhoseReadsFailIsNotReachedInTheBlockAndTheReport) {
 
 // The families that take one step per status query do not wait for a silent printer.
 TEST_F(DirectQuery, ASilentPrinterIsNotReachedAfterOneStep) {
-  for (DWORD dwLanguage : {45u, 72u, 69u, 67u, 35u}) {
+  for (DWORD dwLanguage : {45u, 72u, 69u, 67u, 35u, 71u, 74u}) {
     UseLanguage(dwLanguage);
     EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode) << dwLanguage;
     EXPECT_EQ(L"error", OverallStatus()) << dwLanguage;

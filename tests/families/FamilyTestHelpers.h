@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -60,4 +62,18 @@ inline std::wstring ParameterText(const JsonDocument::ValueType& list) {
     strParameters += L";";
   }
   return strParameters;
+}
+
+// The printer's settings make every job's end wait for a good status (check type 5).
+inline void WaitForGoodStatusAtJobEnd(CSpoolerStandIn& spooler, const wchar_t* pszPrinter) {
+  const std::wstring strKey = CInMemoryRegistry::PrinterDriverDataKey(pszPrinter);
+  spooler.Registry().SetDword(strKey, L"StatusRequestMode", 1);
+  spooler.Registry().SetDword(strKey, L"StatusDelayMode", 5);
+}
+
+// Whether the job's end (pfnEndDocPort) comes back, with success, within the bound. A call still
+// running then is waited for when this returns: use it where the end must not be held.
+inline bool JobEndReturnsWithin(CSpoolerStandIn& spooler, HANDLE hPort, std::chrono::seconds bound) {
+  std::future<BOOL> end = std::async(std::launch::async, [&spooler, hPort] { return spooler.EndDoc(hPort); });
+  return end.wait_for(bound) == std::future_status::ready && end.get();
 }

@@ -6,17 +6,19 @@
 
 #include "AnserPrinter.h"
 #include "BrotherPrinter.h"
-#include "ClarityPrinter.h"
 #include "CabPrinter.h"
+#include "ClarityPrinter.h"
 #include "DCPPrinter.h"
 #include "DatamaxPrinter.h"
 #include "DiagraphPrinter.h"
 #include "DodoPrinter.h"
+#include "DominoPrinter.h"
 #include "DriverDevmode.h"
 #include "EasyPlugPrinter.h"
 #include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
 #include "ImajePrinter.h"
+#include "KeyencePrinter.h"
 #include "Intercom5Printer.h"
 #include "KoenigBauerPrinter.h"
 #include "LeonardoPrinter.h"
@@ -30,8 +32,11 @@
 #include "SPPLPrinter.h"
 #include "SatoPrinter.h"
 #include "TSCPrinter.h"
+#include "TiflexPrinter.h"
 #include "TestHandler.h"
 #include "ToshibaTECPrinter.h"
+#include "UltimatePrinter.h"
+#include "ValentinPrinter.h"
 #include "VideojetWsiPrinter.h"
 #include "XmlStatusPrinter.h"
 #include "ZebraPrinter.h"
@@ -99,6 +104,11 @@ std::unique_ptr<CSimulatedPrinter> FamilyPrinter(DWORD dwBiDirType) {
     case 82: case 83: case 84: case 85: case 86: case 87: return std::make_unique<CReaJetPrinter>();
     case 94: return std::make_unique<CDiagraphPrinter>();
     case 100: return std::make_unique<CXmlStatusPrinter>();
+    case 17: return std::make_unique<CDominoPrinter>();
+    case 52: return std::make_unique<CValentinPrinter>();
+    case 59: return std::make_unique<CTiflexPrinter>();
+    case 71: return std::make_unique<CKeyencePrinter>();
+    case 74: return std::make_unique<CUltimatePrinter>();
     default: return std::make_unique<CSimulatedPrinter>();
   }
 }
@@ -331,7 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyBounds{11, ONE_REPLY_MS}, TFamilyBounds{57, ONE_REPLY_MS},
                       TFamilyBounds{14, DATAMAX_MS}, TFamilyBounds{19, DATAMAX_MS},
                       TFamilyBounds{67, ONE_REPLY_MS}, TFamilyBounds{62, ONE_REPLY_MS},
-                      TFamilyBounds{36, REINER_MS}, TFamilyBounds{28, PAGO_MS}),
+                      TFamilyBounds{36, REINER_MS}, TFamilyBounds{28, PAGO_MS},
+                      TFamilyBounds{17, ONE_REPLY_MS}, TFamilyBounds{52, ONE_REPLY_MS}, TFamilyBounds{59, ONE_REPLY_MS},
+                      TFamilyBounds{71, ONE_REPLY_MS}, TFamilyBounds{74, ONE_REPLY_MS}),
     [](const ::testing::TestParamInfo<TFamilyBounds>& info) {
       return "Id" + std::to_string(info.param.dwBiDirType);
     });

@@ -10,8 +10,10 @@
 #include "direct/clarity/TVJ_ClarityPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/dominoa/TDominoAPrinterHandlerClass.h"
+#include "direct/domino/TDominoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/keyence/TKeyencePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/macsa/TMacsaPrinterHandlerClass.h"
 #include "direct/mectec/TMectecPrinterHandlerClass.h"
@@ -20,7 +22,10 @@
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
+#include "direct/tiflex/TTiflexPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
+#include "direct/ultimate/TUltimatePrinterHandlerClass.h"
+#include "direct/valentin/TValentinPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
 #include "framed/epson/TEpsonPrinterHandlerClass.h"
@@ -123,6 +128,11 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {42, Is<TDominoAPrinterHandlerClass>},
       {66, Is<TDominoAPrinterHandlerClass>},
       {68, Is<TDominoAPrinterHandlerClass>},
+      {74, Is<TUltimatePrinterHandlerClass>},
+      {17, Is<TDominoPrinterHandlerClass>},
+      {59, Is<TTiflexPrinterHandlerClass>},
+      {52, Is<TValentinPrinterHandlerClass>},
+      {71, Is<TKeyencePrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's

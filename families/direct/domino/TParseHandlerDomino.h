@@ -1,0 +1,7 @@
+#pragma once
+// The Domino job stream carries the driver's first four markers, as the Ultimate hook registers
+// them, with the common length rule.
+
+#include "direct/ultimate/TParseHandlerUltimateHook.h"
+
+class TParseHandlerDomino : public TParseHandlerUltimateHook {};

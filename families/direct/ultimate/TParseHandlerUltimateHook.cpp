@@ -1,0 +1,3 @@
+#include "TParseHandlerUltimateHook.h"
+
+void TParseHandlerUltimateHook::RegisterCommands() { RegisterDriverMarkers(4); }

@@ -1,0 +1,151 @@
+// Keyence ink-jet coders: the "EV" reader and the error list alone, the echo wait on a fake clock,
+// and a simulated coder behind the real DLL for the status and the job sent command by command.
+
+#include "DriverRecords.h"
+#include "FakeSystem.h"
+#include "FamilyTestHelpers.h"
+#include "KeyencePrinter.h"
+#include "PrintJobFixture.h"
+#include "TestHandler.h"
+#include "direct/keyence/CKeyencePortReader.h"
+#include "direct/keyence/TKeyencePrinterHandlerClass.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(KeyenceReader, TheFrameRunsFromTheLastEvToItsCr) {
+  const struct {
+    std::string strData;
+    bool bComplete;
+    std::string strFrame;
+  } cases[] = {
+      {"EV,001,101\r", true, "EV,001,101"},
+      {"EV,0\r", true, "EV,0"},
+      {"EV,001", true, "EV,001"},
+      {"xxEV,001\rEV,002\r", true, "EV,002"},
+      {"ER,EV,01\r", true, "EV,01"},
+      {"E", false, ""},
+      {"001,101\r", false, ""},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string strFrame;
+    EXPECT_EQ(c.bComplete, ReaderRecognises<CKeyencePortReader>(c.strData, -1, &strFrame)) << c.strData;
+    if (c.bComplete) {
+      EXPECT_EQ(c.strFrame, strFrame) << c.strData;
+    }
+  }
+}
+
+TEST(KeyenceErrors, EveryCodeIsANumberAndATextBehindWarning) {
+  const struct {
+    std::string strFrame;
+    std::vector<SHORT> vecCodes;
+    std::wstring strText;
+  } cases[] = {
+      {"EV,001,101", {1, 101}, L"Warning - Main Tank Empty Error, Ink Cartridge Empty Warning"},
+      {"EV,0", {0}, L"Warning - "},
+      {"EV", {}, L""},
+      {"EV, 15,-2,x", {15, -2, 0}, L"Warning - Head Cover Open Error, , "},
+      {"EV,99999999", {32767}, L"Warning - "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.vecCodes, TKeyencePrinterHandlerClass::ErrorCodes(c.strFrame)) << c.strFrame;
+    TPrinterStatus status{};
+    status.anNativeCodes[0] = 77;
+    EXPECT_EQ(c.strText, TKeyencePrinterHandlerClass::DecodeErrors(c.vecCodes, status)) << c.strFrame;
+    EXPECT_EQ(c.vecCodes.empty() ? 0 : c.vecCodes[0], status.nStatusCode) << c.strFrame;
+    for (size_t i = 0; i < c.vecCodes.size(); ++i) EXPECT_EQ(c.vecCodes[i], status.anNativeCodes[i]) << c.strFrame;
+  }
+}
+
+TEST(KeyenceErrors, TwelveNumbersAtMostWhileTheTextsGoOn) {
+  std::vector<SHORT> vecCodes(14, 2);
+  vecCodes.back() = 1;
+  TPrinterStatus status{};
+  const std::wstring strText = TKeyencePrinterHandlerClass::DecodeErrors(vecCodes, status);
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(2, status.anNativeCodes[i]);
+  EXPECT_EQ(0, status.awLevels[0]);
+  EXPECT_NE(std::wstring::npos, strText.find(L"Main Tank Empty Error"));
+}
+
+TEST(KeyenceErrors, ARefusalShowsEveryTextOfItsCode) {
+  EXPECT_EQ(L"Label update failed - Status errorPriority error", TKeyencePrinterHandlerClass::RefusalText("ER,BC,03\r"));
+  EXPECT_EQ(L"Label update failed - Busy error", TKeyencePrinterHandlerClass::RefusalText("ER,BC,2\r"));
+  EXPECT_EQ(L"Label update failed - ", TKeyencePrinterHandlerClass::RefusalText("ER,BC,77\r"));
+  EXPECT_EQ(L"Label update failed - ", TKeyencePrinterHandlerClass::RefusalText("ER,BC"));
+}
+
+struct TKeyenceJobState : TKeyencePrinterHandlerClass {
+  using TKeyencePrinterHandlerClass::TKeyencePrinterHandlerClass;
+  DWORD JobOk() const { return m_bJobOk; }
+  void SetJobOk() { m_bJobOk = 1; }
+};
+
+TEST(KeyenceEcho, ASilentCoderEndsTheCommandAtTwentySeconds) {
+  TTestHandler<TKeyenceJobState> test(71, L"COM1:");
+  test.pHandler->SetJobOk();
+  std::string strData = "AB1\rCD2\r";
+  DWORD cbWritten = 0;
+  const DWORD dwStart = test.pSystem->m_dwTick;
+  EXPECT_FALSE(test.pHandler->SendToPrinter(reinterpret_cast<LPBYTE>(strData.data()), static_cast<DWORD>(strData.size()),
+                                            &cbWritten, 10, 10, nullptr));
+  EXPECT_GE(test.pSystem->m_dwTick - dwStart, 20000u);
+  EXPECT_LT(test.pSystem->m_dwTick - dwStart, 20100u);
+  EXPECT_EQ(0u, test.pHandler->JobOk());
+  EXPECT_EQ("AB1\r", test.pSystem->m_strWritten);
+  EXPECT_EQ(4u, cbWritten);
+}
+
+class KeyencePrinter : public CPrintJobFixture<CKeyencePrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(71);
+  }
+};
+
+TEST_F(KeyencePrinter, TheErrorListGivesTheNumbersAndTheWarningText) {
+  printer.SetErrors({1, 101});
+  const TPrinterStatus status = Block();
+  EXPECT_EQ(1, status.nStatusCode);
+  EXPECT_EQ(1, status.anNativeCodes[0]);
+  EXPECT_EQ(101, status.anNativeCodes[1]);
+  const TJobRun run = RunJob(DriverRecords::JobInformationRecord(1, 1, 0) + "AB1\r");
+  const auto& vecTexts = spooler.Model().GetJob(PRINTER, run.dwJobId).vecStatusTexts;
+  EXPECT_NE(vecTexts.end(), std::find(vecTexts.begin(), vecTexts.end(),
+                                      L"Warning - Main Tank Empty Error, Ink Cartridge Empty Warning"));
+  printer.SetSilent(true);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
+}
+
+TEST_F(KeyencePrinter, EachCommandIsEchoedAndTheEndOfTheJobGoesOutAsItIs) {
+  const TJobRun run = RunJob("AB1\rCD2\rEF");
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ((std::vector<std::string>{"AB1\r", "CD2\r"}), printer.Commands());
+  EXPECT_EQ("AB1\rCD2\rEF", printer.Documents().back().strData);
+}
+
+TEST_F(KeyencePrinter, ARefusedCommandFailsTheJobWithTheReason) {
+  printer.Refuse("BC", 3);
+  const TJobRun run = RunJob("AB1\rBC2\rCD3\r");
+  EXPECT_EQ((std::vector<std::string>{"AB1\r", "BC2\r"}), printer.Commands());
+  EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("CD3"));
+  const auto& vecTexts = spooler.Model().GetJob(PRINTER, run.dwJobId).vecStatusTexts;
+  EXPECT_NE(vecTexts.end(),
+            std::find(vecTexts.begin(), vecTexts.end(), L"Label update failed - Status errorPriority error"));
+}
+
+TEST_F(KeyencePrinter, ACommandSplitAcrossSpoolerBlocksArrivesWhole) {
+  const TJobRun run = RunJob("ABCDEFG1\rHIJKLMN2\r", 3);
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ((std::vector<std::string>{"ABCDEFG1\r", "HIJKLMN2\r"}), printer.Commands());
+  const std::vector<std::string> vecWrites = printer.Writes();
+  EXPECT_NE(vecWrites.end(), std::find(vecWrites.begin(), vecWrites.end(), "ABCDEFG1\r"));
+  EXPECT_NE(vecWrites.end(), std::find(vecWrites.begin(), vecWrites.end(), "HIJKLMN2\r"));
+}
+
+}  // namespace
