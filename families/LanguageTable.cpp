@@ -19,6 +19,7 @@
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
+#include "direct/weberbluhm/TWeberBluhmPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
 #include "framed/epson/TEpsonPrinterHandlerClass.h"
@@ -108,7 +109,7 @@ constexpr TLanguage g_aLanguages[] = {
     // Battery-powered printers.
     {BIDIR_TYPE_ZPLMOB, "ZPLMOB", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_GZPL, "GZPL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
-    {BIDIR_TYPE_WBLUHM, "WBLUHM", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_WBLUHM, "WBLUHM", PRINTER_TYPE_UNKNOWN, Handler<TWeberBluhmPrinterHandlerClass>},
     {BIDIR_TYPE_LINX, "LINX", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TLinxPrinterHandlerClass>},
     {BIDIR_TYPE_LINXNEW, "LINXNEW", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TLinxPrinterHandlerClass>},
     {BIDIR_TYPE_CVAL, "CVAL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL},

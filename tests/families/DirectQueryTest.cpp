@@ -18,8 +18,8 @@ protected:
   }
 };
 
-// TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9).
-const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9};
+// TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9), Weber Bluhm (49).
+const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9, 49};
 
 TEST_F(DirectQuery, APrinterWhoseReadsFailIsNotReachedInTheBlockAndTheReport) {
   for (DWORD dwLanguage : DIRECT_QUERY_LANGUAGES) {

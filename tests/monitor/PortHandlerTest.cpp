@@ -17,6 +17,7 @@
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
+#include "direct/weberbluhm/TWeberBluhmPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
 #include "framed/epson/TEpsonPrinterHandlerClass.h"
@@ -107,6 +108,7 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {30, Is<TKiaroPrinterHandlerClass>},
       {38, Is<TKiaroPrinterHandlerClass>},
       {40, Is<TKiaroPrinterHandlerClass>},
+      {49, Is<TWeberBluhmPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
