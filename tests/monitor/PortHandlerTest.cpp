@@ -16,6 +16,7 @@
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
+#include "direct/kortho/TKorthoPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "direct/weberbluhm/TWeberBluhmPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
@@ -109,6 +110,7 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {38, Is<TKiaroPrinterHandlerClass>},
       {40, Is<TKiaroPrinterHandlerClass>},
       {49, Is<TWeberBluhmPrinterHandlerClass>},
+      {27, Is<TKorthoPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
