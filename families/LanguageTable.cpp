@@ -19,6 +19,7 @@
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/kortho/TKorthoPrinterHandlerClass.h"
+#include "direct/leibinger/TLeibPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "direct/weberbluhm/TWeberBluhmPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
@@ -85,7 +86,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_SATCG4, "SATCG4", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_CPCL, "CPCL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
-    {BIDIR_TYPE_LEIBINGER, "LEIBINGER", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_LEIBINGER, "LEIBINGER", PRINTER_TYPE_UNKNOWN, Handler<TLeibPrinterHandlerClass>},
     {BIDIR_TYPE_KORTHO, "KORTHO", PRINTER_TYPE_UNKNOWN, Handler<TKorthoPrinterHandlerClass>},
     {BIDIR_TYPE_PAGO, "PAGO", PRINTER_TYPE_UNKNOWN, Handler<TPagoPrinterHandlerClass>},
     {BIDIR_TYPE_KIARO, "KIARO", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},

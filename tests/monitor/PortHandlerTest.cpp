@@ -17,6 +17,7 @@
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
 #include "direct/kortho/TKorthoPrinterHandlerClass.h"
+#include "direct/leibinger/TLeibPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "direct/weberbluhm/TWeberBluhmPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
@@ -111,6 +112,7 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {40, Is<TKiaroPrinterHandlerClass>},
       {49, Is<TWeberBluhmPrinterHandlerClass>},
       {27, Is<TKorthoPrinterHandlerClass>},
+      {26, Is<TLeibPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
