@@ -11,6 +11,7 @@
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
+#include "direct/hitachi/THitachiPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
@@ -92,7 +93,8 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_KIARO, "KIARO", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     {BIDIR_TYPE_SWIFTCL, "SWIFTCL", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     // Known by its id only: "QVMGetStatusHITACHI" and a HITACHI tag give NONE.
-    {BIDIR_TYPE_HITACHI, "HITACHI", PRINTER_TYPE_UNKNOWN, nullptr, LANGUAGE_NOT_FOUND_BY_NAME},
+    {BIDIR_TYPE_HITACHI, "HITACHI", PRINTER_TYPE_UNKNOWN, Handler<THitachiPrinterHandlerClass>,
+     LANGUAGE_NOT_FOUND_BY_NAME},
     {BIDIR_TYPE_EPSON, "EPSON", PRINTER_TYPE_COLOR_INK_JET_LABEL, Handler<TEpsonPrinterHandlerClass>},
     {BIDIR_TYPE_COTXPP1, "COTXPP1", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_COTXPP2, "COTXPP2", PRINTER_TYPE_UNKNOWN},
@@ -105,7 +107,7 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_VJCLR, "VJCLR", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET},
     {BIDIR_TYPE_DOMA, "DOMA", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_LEO, "LEO", PRINTER_TYPE_UNKNOWN, Handler<TLeonardoPrinterHandlerClass>},
-    {BIDIR_TYPE_HITMOD, "HITMOD", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_HITMOD, "HITMOD", PRINTER_TYPE_UNKNOWN, Handler<THitachiPrinterHandlerClass>},
     {BIDIR_TYPE_TSC, "TSC", PRINTER_TYPE_UNKNOWN, Handler<TTSCPrinterHandlerClass>},
     {BIDIR_TYPE_ZPLHQES, "ZPLHQES", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     // Battery-powered printers.

@@ -9,6 +9,7 @@
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
+#include "direct/hitachi/THitachiPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
@@ -113,6 +114,8 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {49, Is<TWeberBluhmPrinterHandlerClass>},
       {27, Is<TKorthoPrinterHandlerClass>},
       {26, Is<TLeibPrinterHandlerClass>},
+      {31, Is<THitachiPrinterHandlerClass>},
+      {44, Is<THitachiPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
