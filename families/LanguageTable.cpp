@@ -13,6 +13,7 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/hitachi/THitachiPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/intermec/TIntermecPrinterHandlerClass.h"
 #include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
@@ -58,10 +59,10 @@ constexpr TLanguage g_aLanguages[] = {
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_SATENH, "SATENH", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
-    {BIDIR_TYPE_ESIM, "ESIM", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_DP, "DP", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_DPOLD, "DPOLD", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_IPL, "IPL", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_ESIM, "ESIM", PRINTER_TYPE_UNKNOWN, Handler<TIntermecPrinterHandlerClass>},
+    {BIDIR_TYPE_DP, "DP", PRINTER_TYPE_UNKNOWN, Handler<TIntermecPrinterHandlerClass>},
+    {BIDIR_TYPE_DPOLD, "DPOLD", PRINTER_TYPE_UNKNOWN, Handler<TIntermecPrinterHandlerClass>},
+    {BIDIR_TYPE_IPL, "IPL", PRINTER_TYPE_UNKNOWN, Handler<TIntermecPrinterHandlerClass>},
     {BIDIR_TYPE_SATMB, "SATMB", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_IMJ, "IMJ", PRINTER_TYPE_UNKNOWN, Handler<TImajePrinterHandlerClass>},

@@ -11,6 +11,7 @@
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/hitachi/THitachiPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/intermec/TIntermecPrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/mpcl/TMPCLPrinterHandlerClass.h"
 #include "direct/kiaro/TKiaroPrinterHandlerClass.h"
@@ -116,6 +117,10 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {26, Is<TLeibPrinterHandlerClass>},
       {31, Is<THitachiPrinterHandlerClass>},
       {44, Is<THitachiPrinterHandlerClass>},
+      {3, Is<TIntermecPrinterHandlerClass>},
+      {4, Is<TIntermecPrinterHandlerClass>},
+      {5, Is<TIntermecPrinterHandlerClass>},
+      {6, Is<TIntermecPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's
