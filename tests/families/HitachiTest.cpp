@@ -79,6 +79,23 @@ TEST_F(HitachiPrinter, OnTheSerialProtocolAckGoesOnAndNakAborts) {
   EXPECT_EQ(std::string::npos, printer.Received().find("CMD4"));
 }
 
+TEST(HitachiRegisters, OnlyTheReplyToTheRegisterRequestIsCopied) {
+  std::string strReply = {0, 0, 0, 0, 0, 29, 1, 4, 26};
+  for (int i = 0; i < 13; ++i) strReply += std::string{0, static_cast<char>(i + 1)};
+  TPrinterStatus status{};
+  EXPECT_TRUE(THitachiPrinterHandlerClass::CopyRegisters(strReply, &status));
+  EXPECT_EQ(13, status.awLevels[7]);
+  std::string strException = strReply;
+  strException[7] = '\x84';
+  // Bytes enough, but no reply to the request; a reply cut short.
+  for (const std::string& strOther : {std::string(35, 'A'), strException, strReply.substr(0, 34)}) {
+    TPrinterStatus other{};
+    other.awLevels[0] = 77;
+    EXPECT_FALSE(THitachiPrinterHandlerClass::CopyRegisters(strOther, &other));
+    EXPECT_EQ(77, other.awLevels[0]);
+  }
+}
+
 class HitachiCheck : public ::testing::Test {
 protected:
   DWORD Check(DWORD dwId, std::deque<CFakeSystem::TRead> dqReads, BYTE nMode = 6) {

@@ -10,8 +10,12 @@
 #include "EasyPlugPrinter.h"
 #include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
+#include "HitachiPrinter.h"
 #include "ImajePrinter.h"
 #include "Intercom5Printer.h"
+#include "IntermecPrinter.h"
+#include "KorthoPrinter.h"
+#include "LeibingerPrinter.h"
 #include "LinxPrinter.h"
 #include "MPCLPrinter.h"
 #include "SLCSPrinter.h"
@@ -20,6 +24,7 @@
 #include "TSCPrinter.h"
 #include "TestHandler.h"
 #include "VideojetWsiPrinter.h"
+#include "WeberBluhmPrinter.h"
 #include "ZebraPrinter.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +75,18 @@ std::unique_ptr<CSimulatedPrinter> FamilyPrinter(DWORD dwBiDirType) {
     case 95: case 97: case 98: return std::make_unique<CEcbpPrinter>();
     case 96: return std::make_unique<CAnserPrinter>();
     case 99: return std::make_unique<CSLCSPrinter>();
+    case 3: case 4: case 5: case 6: {
+      // A printer in error: half of a ready printer's text replies still reads ready.
+      auto pPrinter = std::make_unique<CIntermecPrinter>();
+      pPrinter->SetEsimAnswer("03,05\r\n");
+      pPrinter->SetIplAnswer("\x10\x08\x08\x08");
+      pPrinter->SetDpStatus(1, 0);
+      return pPrinter;
+    }
+    case 26: return std::make_unique<CLeibingerPrinter>();
+    case 27: return std::make_unique<CKorthoPrinter>();
+    case 31: case 44: return std::make_unique<CHitachiPrinter>();
+    case 49: return std::make_unique<CWeberBluhmPrinter>();
     default: return std::make_unique<CSimulatedPrinter>();
   }
 }
@@ -180,6 +197,10 @@ constexpr DWORD IMAJE_MS = 5000 + 1000;
 constexpr DWORD ONE_REPLY_MS = 20000 + 1000;
 constexpr DWORD MPCL_MS = 20000 + 4000 + 1000;
 constexpr DWORD NEVER_ASKS_MS = 1000;
+// Intermec: five attempts within 5 s, the last with its pauses and read; DP one reply time-out of 5 s.
+constexpr DWORD INTERMEC_MS = 5000 + 1200 + 1000;
+// Weber Bluhm: the heads request and a record of each of at most eight heads, 20 s each.
+constexpr DWORD WEBER_BLUHM_MS = 9 * 20000 + 1000;
 
 constexpr DWORD FAILED_JOB_TIMEOUT_S = 30;
 constexpr DWORD JOB_START_AND_DATA_MS = 1000;
@@ -267,10 +288,10 @@ TEST_P(HostilePrinter, EveryCallEndsInTimeWithoutAReadyFromNothing) {
 }
 
 // Every language id with a family of its own, the generic handler with status rules (58) and one
-// id of the plain generic handler (3).
+// id of the plain generic handler (37).
 INSTANTIATE_TEST_SUITE_P(
     EveryFamilyId, HostilePrinter,
-    ::testing::Values(TFamilyBounds{1, POLLED_MS}, TFamilyBounds{2, POLLED_MS}, TFamilyBounds{3, NEVER_ASKS_MS, false},
+    ::testing::Values(TFamilyBounds{1, POLLED_MS}, TFamilyBounds{2, POLLED_MS}, TFamilyBounds{37, NEVER_ASKS_MS, false},
                       TFamilyBounds{7, POLLED_MS}, TFamilyBounds{8, IMAJE_MS}, TFamilyBounds{9, IMAJE_MS},
                       TFamilyBounds{12, POLLED_MS}, TFamilyBounds{13, POLLED_MS}, TFamilyBounds{15, POLLED_MS},
                       TFamilyBounds{16, POLLED_MS}, TFamilyBounds{18, ONE_REPLY_MS}, TFamilyBounds{22, POLLED_MS},
@@ -283,7 +304,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyBounds{72, ONE_REPLY_MS}, TFamilyBounds{75, POLLED_MS},
                       TFamilyBounds{76, POLLED_MS}, TFamilyBounds{78, POLLED_MS}, TFamilyBounds{80, POLLED_MS},
                       TFamilyBounds{93, POLLED_MS}, TFamilyBounds{95, POLLED_MS}, TFamilyBounds{96, POLLED_MS},
-                      TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS}),
+                      TFamilyBounds{97, POLLED_MS}, TFamilyBounds{98, POLLED_MS}, TFamilyBounds{99, POLLED_MS},
+                      TFamilyBounds{3, INTERMEC_MS}, TFamilyBounds{4, INTERMEC_MS}, TFamilyBounds{5, INTERMEC_MS},
+                      TFamilyBounds{6, INTERMEC_MS}, TFamilyBounds{26, NEVER_ASKS_MS, false},
+                      TFamilyBounds{27, NEVER_ASKS_MS, false}, TFamilyBounds{31, NEVER_ASKS_MS},
+                      TFamilyBounds{44, ONE_REPLY_MS}, TFamilyBounds{49, WEBER_BLUHM_MS}),
     [](const ::testing::TestParamInfo<TFamilyBounds>& info) {
       return "Id" + std::to_string(info.param.dwBiDirType);
     });

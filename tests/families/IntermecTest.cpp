@@ -78,6 +78,8 @@ TEST_F(IntermecPrinter, TheStatusQueriesOfTheThreeDialects) {
   EXPECT_EQ(5, status.anNativeCodes[1]);
   printer.SetEsimAnswer("\x06" "00\r\n");
   EXPECT_EQ(0, Block().nStatusCode);
+  printer.SetEsimAnswer("READY\r\n");  // no number: no status, never ready
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
 
   UseLanguage(IPL);
   const struct {

@@ -101,6 +101,9 @@ TEST_F(WeberBluhmPrinter, NoHeadsLeaveEveryLevelUnknownAndASilentPrinterIsNotRea
   EXPECT_EQ(0, status.nStatusCode);
   for (WORD wLevel : status.awLevels) EXPECT_EQ(10101, wLevel);
   EXPECT_EQ(0, printer.RequestCount("record"));
+  printer.SetHeads("Ok\r");  // not a heads answer
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
+  printer.SetHeads("1\r");
   printer.FailNextReads(1000, ERROR_GEN_FAILURE);
   status = Block();
   EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.nStatusCode);
@@ -110,6 +113,7 @@ TEST(WeberBluhmRecords, HeadsAndRecordLines) {
   EXPECT_EQ((std::vector<DWORD>{0, 1, 3}), TWeberBluhmPrinterHandlerClass::ParseHeads("1101\r"));
   EXPECT_EQ((std::vector<DWORD>{1, 2}), TWeberBluhmPrinterHandlerClass::ParseHeads("x2\r"));
   EXPECT_TRUE(TWeberBluhmPrinterHandlerClass::ParseHeads("9").empty());  // the last byte lists none
+  EXPECT_EQ((std::vector<DWORD>{5, 6, 7, 7}), TWeberBluhmPrinterHandlerClass::ParseHeads("000009010\r"));
 
   TTestHandler<TWeberBluhmPrinterHandlerClass> test(WBLUHM);
   TWeberBluhmPrinterHandlerClass* handler = test.pHandler.get();

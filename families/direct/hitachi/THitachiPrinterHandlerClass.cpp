@@ -14,6 +14,8 @@ namespace {
 const BYTE STATUS_REQUEST[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x01, 0x04, 0x00, 0x50, 0x00, 0x0D};
 constexpr int STATUS_REPLY_LENGTH = 35;  // 7-byte header, function, byte count, 26 data bytes
 constexpr size_t FIRST_REGISTER = 9;
+constexpr BYTE READ_INPUT_REGISTERS = 0x04;
+constexpr BYTE REGISTER_BYTES = 26;
 // Where the registers go: the status numbers 10 to 12 and the eight levels; 2 and 4 are not used.
 constexpr size_t REGISTER_NUMBER_10 = 0, REGISTER_NUMBER_11 = 1, REGISTER_NUMBER_12 = 3, REGISTER_FIRST_LEVEL = 5;
 
@@ -50,12 +52,17 @@ DWORD THitachiPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, D
   std::string strReply;
   const EExchangeStep eStep = StepExchange(pStatus, strReply);
   if (eStep == EExchangeStep::Waiting) return 1;
-  if (eStep == EExchangeStep::Reply) CopyRegisters(strReply, pStatus);
+  if (eStep == EExchangeStep::Reply && !CopyRegisters(strReply, pStatus)) WriteNotReached(*pStatus);
   return 0;
 }
 
-void THitachiPrinterHandlerClass::CopyRegisters(const std::string& strReply, TPrinterStatus* pStatus) {
-  if (strReply.size() < static_cast<size_t>(STATUS_REPLY_LENGTH)) return;
+bool THitachiPrinterHandlerClass::CopyRegisters(const std::string& strReply, TPrinterStatus* pStatus) {
+  // Any 35 bytes complete the read: only the reply to the request, its function and byte count
+  // in place, holds the registers.
+  if (strReply.size() < static_cast<size_t>(STATUS_REPLY_LENGTH) ||
+      static_cast<BYTE>(strReply[MODBUS_FUNCTION]) != READ_INPUT_REGISTERS ||
+      static_cast<BYTE>(strReply[MODBUS_FUNCTION + 1]) != REGISTER_BYTES)
+    return false;
   pStatus->anNativeCodes[0] = 0;
   pStatus->anNativeCodes[9] = static_cast<SHORT>(Register(strReply, REGISTER_NUMBER_10));
   pStatus->anNativeCodes[10] = static_cast<SHORT>(Register(strReply, REGISTER_NUMBER_11));
@@ -63,6 +70,7 @@ void THitachiPrinterHandlerClass::CopyRegisters(const std::string& strReply, TPr
   for (size_t i = 0; i < std::size(pStatus->awLevels); ++i)
     pStatus->awLevels[i] = Register(strReply, REGISTER_FIRST_LEVEL + i);
   pStatus->nStatusCode = 0;
+  return true;
 }
 
 bool THitachiPrinterHandlerClass::ReadCommandAnswer(std::string& strAnswer) {

@@ -21,8 +21,9 @@ public:
   // The register poll of Modbus/TCP; the serial protocol has no status query.
   DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
 
-  // The thirteen registers of a whole reply into the block; a shorter reply changes nothing.
-  static void CopyRegisters(const std::string& strReply, TPrinterStatus* pStatus);
+  // The thirteen registers of the reply into the block; false, and nothing changed, for a reply
+  // that is not the one to the register request.
+  static bool CopyRegisters(const std::string& strReply, TPrinterStatus* pStatus);
 
 protected:
   void StartExchange(CPortCommunicator& communicator) override;

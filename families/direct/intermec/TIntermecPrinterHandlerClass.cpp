@@ -10,6 +10,7 @@
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -63,6 +64,14 @@ const wchar_t* const KIND_PREFIXES[] = {L"Error - ", L"Warning - ", L"Printing -
 // The statuses that stop a job.
 const LONG ESIM_ABORTS[] = {-1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 16, 50, 51, 61, 62, 71, 72, 73, 81, 89};
 const LONG IPL_ABORTS[] = {-1, 8, 14, 15, 19, 25, 29, 30, 31, 7961, 65535};
+
+// Whether the text begins with a number (blanks, a sign, then a digit), as the printer's status is.
+bool BeginsWithNumber(const std::string& strText) {
+  size_t i = 0;
+  while (i < strText.size() && isspace(static_cast<unsigned char>(strText[i]))) ++i;
+  if (i < strText.size() && (strText[i] == '-' || strText[i] == '+')) ++i;
+  return i < strText.size() && isdigit(static_cast<unsigned char>(strText[i]));
+}
 
 bool Contains(std::span<const LONG> list, LONG nValue) {
   return std::find(list.begin(), list.end(), nValue) != list.end();
@@ -133,6 +142,8 @@ bool TIntermecPrinterHandlerClass::ExchangeText(const std::string& strRequest, s
 LONG TIntermecPrinterHandlerClass::DecodeESIM(std::string strText, TPrinterStatus* pStatus) {
   strText.erase(std::remove(strText.begin(), strText.end(), ACK), strText.end());
   if (strText.compare(0, 2, "00") == 0 && atoi(strText.c_str()) == 0) return 0;
+  // Text that is no number is no status: it would read as 0, ready.
+  if (!BeginsWithNumber(strText)) return STATUS_CODE_NO_ANSWER;
   if (strText.find(',') == std::string::npos) return atoi(strText.c_str());
   strText.resize(std::min(strText.size(), ESIM_TEXT_LIMIT));
   const std::vector<std::string> vecFields = SplitCommaList(strText);

@@ -29,7 +29,7 @@ public:
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
 
-  // The decoders of the three dialects' replies.
+  // The decoders of the three dialects' replies; an ESIM text that is no number gives -1.
   static LONG DecodeESIM(std::string strText, TPrinterStatus* pStatus);
   LONG DecodeIPL(const std::string& strReply, TPrinterStatus* pStatus);
   // The DP report into the block, the job text and the verdict; false without a "prstat:" field.

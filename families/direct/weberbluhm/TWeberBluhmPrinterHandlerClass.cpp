@@ -189,7 +189,9 @@ std::vector<DWORD> TWeberBluhmPrinterHandlerClass::ParseHeads(const std::string&
   for (size_t i = 0; i + 1 < strAnswer.size(); ++i) {
     const char ch = strAnswer[i];
     const DWORD dwCount = ch >= '0' && ch <= '9' ? static_cast<DWORD>(ch - '0') : 0;
-    for (DWORD d = 0; d < dwCount; ++d) vecHeads.push_back(static_cast<DWORD>(i) + d);
+    // A head past the eighth is not asked: its request could not name it by one digit, and the
+    // block has no level for it.
+    for (DWORD d = 0; d < dwCount && i + d < HEADS; ++d) vecHeads.push_back(static_cast<DWORD>(i) + d);
   }
   return vecHeads;
 }
@@ -243,8 +245,12 @@ DWORD TWeberBluhmPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, T
     communicator.Reader().SetResponseMarkers("\r", 1, " ", 1, FRAME_START_OR_PATTERN);
     communicator.Reader().SetPatternBytes(" ", 1, "\r", 1);
   }
-  if (Exchange()) {
-    for (DWORD dwHead : ParseHeads(communicator.GetResponse(false))) {
+  // The heads answer is a line of digits; anything else is not the printer's answer to it.
+  const std::string strHeads = Exchange() ? communicator.GetResponse(false) : std::string();
+  const size_t nLineEnd = strHeads.find('\r');
+  if (nLineEnd != 0 && nLineEnd != std::string::npos &&
+      strHeads.find_first_not_of("0123456789") == nLineEnd) {
+    for (DWORD dwHead : ParseHeads(strHeads.substr(0, nLineEnd + 1))) {
       communicator.Reset();
       const char abRequest[] = {ESC, 'K', static_cast<char>('1' + dwHead), '\r', ESC, 'S', '1', '\r', ESC, '*', '\r'};
       communicator.Writer().Init(abRequest, sizeof(abRequest));

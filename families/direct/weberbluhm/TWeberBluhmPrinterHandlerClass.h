@@ -39,7 +39,7 @@ public:
                              DWORD dwVersion) override;
 
   // The heads an answer to the heads request lists: at every byte but the last, a digit d adds the
-  // d heads from that position on.
+  // d heads from that position on, the first eight heads only.
   static std::vector<DWORD> ParseHeads(const std::string& strAnswer);
   // A head record into the block's job name and the head's level entry; false, and nothing changed,
   // without a record line of fifteen separators.
