@@ -5,7 +5,7 @@
 #
 #   stelbrin_list_tests(NAME <name> PROGRAM <file> LIST <file> WORKING_DIRECTORY <folder>
 #                       BOUND <wine-test> LIST_SECONDS <n> TEST_SECONDS <n> RUNNER <command...>
-#                       [PROPERTIES <name value...>])
+#                       [FIXTURES <fixture...>] [PROPERTIES <name value...>])
 #
 # RUNNER runs a program under Wine (wine-run, or gui-run for windows); BOUND (wine-test) ends it
 # after the seconds given for listing the cases or running one.
@@ -18,7 +18,7 @@ endfunction()
 
 function(stelbrin_list_tests)
   cmake_parse_arguments(ARG "" "NAME;PROGRAM;LIST;WORKING_DIRECTORY;BOUND;LIST_SECONDS;TEST_SECONDS"
-                        "RUNNER;PROPERTIES" ${ARGN})
+                        "RUNNER;FIXTURES;PROPERTIES" ${ARGN})
   if(NOT EXISTS "${ARG_PROGRAM}")
     stelbrin_failing_test("${ARG_NAME}.NotBuilt" "${ARG_PROGRAM} is not built: cmake --build the build folder first")
     return()
@@ -69,7 +69,8 @@ function(stelbrin_list_tests)
   foreach(name IN LISTS names)
     add_test("${name}" "${ARG_BOUND}" ${ARG_TEST_SECONDS} ${ARG_RUNNER} "${ARG_PROGRAM}" "--gtest_filter=${name}" --gtest_also_run_disabled_tests)
     set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
-                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" ${ARG_PROPERTIES})
+                         SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" FIXTURES_REQUIRED "${ARG_FIXTURES}"
+                         ${ARG_PROPERTIES})
     if(name MATCHES "(^|\\.|/)DISABLED_")
       set_tests_properties("${name}" PROPERTIES DISABLED TRUE)
     endif()

@@ -14,7 +14,9 @@
 #include "direct/domino/TDominoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
 #include "direct/dominoa/TDominoAPrinterHandlerClass.h"
+#include "direct/hitachi/THitachiPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/intermec/TIntermecPrinterHandlerClass.h"
 #include "direct/keyence/TKeyencePrinterHandlerClass.h"
 #include "direct/kiaro/TKiaroPrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
@@ -24,10 +26,13 @@
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
+#include "direct/kortho/TKorthoPrinterHandlerClass.h"
+#include "direct/leibinger/TLeibPrinterHandlerClass.h"
 #include "direct/tiflex/TTiflexPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "direct/ultimate/TUltimatePrinterHandlerClass.h"
 #include "direct/valentin/TValentinPrinterHandlerClass.h"
+#include "direct/weberbluhm/TWeberBluhmPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
 #include "framed/epson/TEpsonPrinterHandlerClass.h"
@@ -69,10 +74,10 @@ constexpr TLanguage g_aLanguages[] = {
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_SATENH, "SATENH", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
-    {BIDIR_TYPE_ESIM, "ESIM", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_DP, "DP", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_DPOLD, "DPOLD", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_IPL, "IPL", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_ESIM, "ESIM", PRINTER_TYPE_UNKNOWN, Handler<TIntermecPrinterHandlerClass>},
+    {BIDIR_TYPE_DP, "DP", PRINTER_TYPE_UNKNOWN, Handler<TIntermecPrinterHandlerClass>},
+    {BIDIR_TYPE_DPOLD, "DPOLD", PRINTER_TYPE_UNKNOWN, Handler<TIntermecPrinterHandlerClass>},
+    {BIDIR_TYPE_IPL, "IPL", PRINTER_TYPE_UNKNOWN, Handler<TIntermecPrinterHandlerClass>},
     {BIDIR_TYPE_SATMB, "SATMB", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_IMJ, "IMJ", PRINTER_TYPE_UNKNOWN, Handler<TImajePrinterHandlerClass>},
@@ -98,13 +103,14 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_SATCG4, "SATCG4", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TSatoPrinterHandlerClass>,
      LANGUAGE_DRAINS_INPUT_AT_JOB_END},
     {BIDIR_TYPE_CPCL, "CPCL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
-    {BIDIR_TYPE_LEIBINGER, "LEIBINGER", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_KORTHO, "KORTHO", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_LEIBINGER, "LEIBINGER", PRINTER_TYPE_UNKNOWN, Handler<TLeibPrinterHandlerClass>},
+    {BIDIR_TYPE_KORTHO, "KORTHO", PRINTER_TYPE_UNKNOWN, Handler<TKorthoPrinterHandlerClass>},
     {BIDIR_TYPE_PAGO, "PAGO", PRINTER_TYPE_UNKNOWN, Handler<TPagoPrinterHandlerClass>},
     {BIDIR_TYPE_KIARO, "KIARO", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     {BIDIR_TYPE_SWIFTCL, "SWIFTCL", PRINTER_TYPE_UNKNOWN, Handler<TKiaroPrinterHandlerClass>},
     // Known by its id only: "QVMGetStatusHITACHI" and a HITACHI tag give NONE.
-    {BIDIR_TYPE_HITACHI, "HITACHI", PRINTER_TYPE_UNKNOWN, nullptr, LANGUAGE_NOT_FOUND_BY_NAME},
+    {BIDIR_TYPE_HITACHI, "HITACHI", PRINTER_TYPE_UNKNOWN, Handler<THitachiPrinterHandlerClass>,
+     LANGUAGE_NOT_FOUND_BY_NAME},
     {BIDIR_TYPE_EPSON, "EPSON", PRINTER_TYPE_COLOR_INK_JET_LABEL, Handler<TEpsonPrinterHandlerClass>},
     {BIDIR_TYPE_COTXPP1, "COTXPP1", PRINTER_TYPE_UNKNOWN},
     {BIDIR_TYPE_COTXPP2, "COTXPP2", PRINTER_TYPE_UNKNOWN},
@@ -117,13 +123,13 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_VJCLR, "VJCLR", PRINTER_TYPE_HIGH_RESOLUTION_INK_JET, Handler<TVJ_ClarityPrinterHandlerClass>},
     {BIDIR_TYPE_DOMA, "DOMA", PRINTER_TYPE_UNKNOWN, HandlerWith<TDominoAPrinterHandlerClass, 0, 0>},
     {BIDIR_TYPE_LEO, "LEO", PRINTER_TYPE_UNKNOWN, Handler<TLeonardoPrinterHandlerClass>},
-    {BIDIR_TYPE_HITMOD, "HITMOD", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_HITMOD, "HITMOD", PRINTER_TYPE_UNKNOWN, Handler<THitachiPrinterHandlerClass>},
     {BIDIR_TYPE_TSC, "TSC", PRINTER_TYPE_UNKNOWN, Handler<TTSCPrinterHandlerClass>},
     {BIDIR_TYPE_ZPLHQES, "ZPLHQES", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     // Battery-powered printers.
     {BIDIR_TYPE_ZPLMOB, "ZPLMOB", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
     {BIDIR_TYPE_GZPL, "GZPL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TZebraPrinterHandlerClass>},
-    {BIDIR_TYPE_WBLUHM, "WBLUHM", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_WBLUHM, "WBLUHM", PRINTER_TYPE_UNKNOWN, Handler<TWeberBluhmPrinterHandlerClass>},
     {BIDIR_TYPE_LINX, "LINX", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TLinxPrinterHandlerClass>},
     {BIDIR_TYPE_LINXNEW, "LINXNEW", PRINTER_TYPE_CONTINUOUS_INK_JET, Handler<TLinxPrinterHandlerClass>},
     {BIDIR_TYPE_CVAL, "CVAL", PRINTER_TYPE_THERMAL_TRANSFER_LABEL, Handler<TValentinPrinterHandlerClass>},

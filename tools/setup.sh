@@ -9,7 +9,8 @@ sudo=""
 [ "$(id -u)" = 0 ] || sudo="sudo"
 
 packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64
-          googletest rapidjson-dev xvfb 7zip dpkg-dev xz-utils)
+          googletest rapidjson-dev xvfb 7zip dpkg-dev xz-utils
+          python3-pymodbus python3-serial-asyncio)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -20,9 +20,9 @@ protected:
 
 // TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9), Clarity (41, 53, 54, 60, 61, 73,
 // 77), Leonardo (43), Cab (10, 11, 57), Datamax (14, 19), Toshiba TEC (67), Dodo (62), Macsa (35),
-// Domino A (42, 66, 68), Keyence (71), Ultimate (74). Reiner (36) asks at most every ten seconds, so
-// its first status query answers the stored block; its tests hold it to -1 on its own.
-const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9, 41, 53, 54, 60, 61, 73, 77, 43, 10, 11, 57, 14, 19, 67, 62, 35, 42, 66, 68, 71, 74};
+// Domino A (42, 66, 68), Keyence (71), Ultimate (74), Weber Bluhm (49). Reiner (36) asks at most every
+// ten seconds, so its first status query answers the stored block; its tests hold it to -1 on its own.
+const DWORD DIRECT_QUERY_LANGUAGES[] = {45, 72, 69, 18, 64, 8, 9, 41, 53, 54, 60, 61, 73, 77, 43, 10, 11, 57, 14, 19, 67, 62, 35, 42, 66, 68, 71, 74, 49};
 
 TEST_F(DirectQuery, APrinterWhoseReadsFailIsNotReachedInTheBlockAndTheReport) {
   for (DWORD dwLanguage : DIRECT_QUERY_LANGUAGES) {

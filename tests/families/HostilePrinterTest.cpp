@@ -17,10 +17,14 @@
 #include "EasyPlugPrinter.h"
 #include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
+#include "HitachiPrinter.h"
 #include "ImajePrinter.h"
 #include "KeyencePrinter.h"
 #include "Intercom5Printer.h"
+#include "IntermecPrinter.h"
 #include "KoenigBauerPrinter.h"
+#include "KorthoPrinter.h"
+#include "LeibingerPrinter.h"
 #include "LeonardoPrinter.h"
 #include "LinxPrinter.h"
 #include "MPCLPrinter.h"
@@ -38,6 +42,7 @@
 #include "UltimatePrinter.h"
 #include "ValentinPrinter.h"
 #include "VideojetWsiPrinter.h"
+#include "WeberBluhmPrinter.h"
 #include "XmlStatusPrinter.h"
 #include "ZebraPrinter.h"
 
@@ -109,6 +114,18 @@ std::unique_ptr<CSimulatedPrinter> FamilyPrinter(DWORD dwBiDirType) {
     case 59: return std::make_unique<CTiflexPrinter>();
     case 71: return std::make_unique<CKeyencePrinter>();
     case 74: return std::make_unique<CUltimatePrinter>();
+    case 3: case 4: case 5: case 6: {
+      // A printer in error: half of a ready printer's text replies still reads ready.
+      auto pPrinter = std::make_unique<CIntermecPrinter>();
+      pPrinter->SetEsimAnswer("03,05\r\n");
+      pPrinter->SetIplAnswer("\x10\x08\x08\x08");
+      pPrinter->SetDpStatus(1, 0);
+      return pPrinter;
+    }
+    case 26: return std::make_unique<CLeibingerPrinter>();
+    case 27: return std::make_unique<CKorthoPrinter>();
+    case 31: case 44: return std::make_unique<CHitachiPrinter>();
+    case 49: return std::make_unique<CWeberBluhmPrinter>();
     default: return std::make_unique<CSimulatedPrinter>();
   }
 }
@@ -227,11 +244,16 @@ constexpr DWORD PAGO_MS = 250 + 1000;
 constexpr DWORD NEVER_ASKS_MS = 1000;
 // Clarity: up to six requests of the poll, each with its reply time-out of 20 s.
 constexpr DWORD CLARITY_MS = 6 * 20000 + 1000;
+// Intermec: five attempts within 5 s, the last with its pauses and read; DP one reply time-out of 5 s.
+constexpr DWORD INTERMEC_MS = 5000 + 1200 + 1000;
+// Weber Bluhm: the heads request and a record of each of at most eight heads, 20 s each.
+constexpr DWORD WEBER_BLUHM_MS = 9 * 20000 + 1000;
 
 constexpr DWORD FAILED_JOB_TIMEOUT_S = 30;
 constexpr DWORD JOB_START_AND_DATA_MS = 1000;
-// The process with its test code, far below what one flood took before the port reader had a limit.
-const size_t MEMORY_LIMIT = 64u << 20;
+// What the calls may add to the process's peak, far below what one flood took before the port
+// reader had a limit (gigabytes); the process itself grows with every family linked into it.
+const size_t MEMORY_GROWTH_LIMIT = 32u << 20;
 
 size_t PeakMemory() {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -250,6 +272,7 @@ TEST_P(HostilePrinter, EveryCallEndsInTimeWithoutAReadyFromNothing) {
   const std::string strJob = "^XA^FO50,50^FDHostile^FS^XZ\r\n";
   const std::wstring strJson = LR"(QVMGetJSON{"version":1,"responseType":"status3","clearCacheTimeout":0})";
   DWORD dwLongestStatus = 0, dwLongestJob = 0;
+  const size_t cbPeakBefore = PeakMemory();
 
   for (EHostile eKind : ALL_KINDS) {
     SCOPED_TRACE(KindName(eKind));
@@ -305,7 +328,7 @@ TEST_P(HostilePrinter, EveryCallEndsInTimeWithoutAReadyFromNothing) {
     dwLongestJob = std::max(dwLongestJob, dwTaken);
     EXPECT_LE(dwTaken, FAILED_JOB_TIMEOUT_S * 1000 + bounds.dwStatusMs + JOB_START_AND_DATA_MS) << "job";
     EXPECT_EQ(static_cast<DWORD>(IDLE), context.m_dwPortState);
-    EXPECT_LT(PeakMemory(), MEMORY_LIMIT);
+    EXPECT_LT(PeakMemory() - cbPeakBefore, MEMORY_GROWTH_LIMIT);
     CHostileSystem::s_pCurrent = nullptr;
   }
   RecordProperty("longest_status_ms", static_cast<int>(dwLongestStatus));
@@ -314,10 +337,10 @@ TEST_P(HostilePrinter, EveryCallEndsInTimeWithoutAReadyFromNothing) {
 }
 
 // Every language id with a family of its own, the generic handler with status rules (58) and one
-// id of the plain generic handler (3).
+// id of the plain generic handler (37).
 INSTANTIATE_TEST_SUITE_P(
     EveryFamilyId, HostilePrinter,
-    ::testing::Values(TFamilyBounds{1, POLLED_MS}, TFamilyBounds{2, POLLED_MS}, TFamilyBounds{3, NEVER_ASKS_MS, false},
+    ::testing::Values(TFamilyBounds{1, POLLED_MS}, TFamilyBounds{2, POLLED_MS}, TFamilyBounds{37, NEVER_ASKS_MS, false},
                       TFamilyBounds{7, POLLED_MS}, TFamilyBounds{8, IMAJE_MS}, TFamilyBounds{9, IMAJE_MS},
                       TFamilyBounds{12, POLLED_MS}, TFamilyBounds{13, POLLED_MS}, TFamilyBounds{15, POLLED_MS},
                       TFamilyBounds{16, POLLED_MS}, TFamilyBounds{18, ONE_REPLY_MS}, TFamilyBounds{22, POLLED_MS},
@@ -343,7 +366,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyBounds{67, ONE_REPLY_MS}, TFamilyBounds{62, ONE_REPLY_MS},
                       TFamilyBounds{36, REINER_MS}, TFamilyBounds{28, PAGO_MS},
                       TFamilyBounds{17, ONE_REPLY_MS}, TFamilyBounds{52, ONE_REPLY_MS}, TFamilyBounds{59, ONE_REPLY_MS},
-                      TFamilyBounds{71, ONE_REPLY_MS}, TFamilyBounds{74, ONE_REPLY_MS}),
+                      TFamilyBounds{71, ONE_REPLY_MS}, TFamilyBounds{74, ONE_REPLY_MS},
+                      TFamilyBounds{3, INTERMEC_MS}, TFamilyBounds{4, INTERMEC_MS}, TFamilyBounds{5, INTERMEC_MS},
+                      TFamilyBounds{6, INTERMEC_MS}, TFamilyBounds{26, NEVER_ASKS_MS, false},
+                      TFamilyBounds{27, NEVER_ASKS_MS, false}, TFamilyBounds{31, NEVER_ASKS_MS},
+                      TFamilyBounds{44, ONE_REPLY_MS}, TFamilyBounds{49, WEBER_BLUHM_MS}),
     [](const ::testing::TestParamInfo<TFamilyBounds>& info) {
       return "Id" + std::to_string(info.param.dwBiDirType);
     });

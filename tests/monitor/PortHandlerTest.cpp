@@ -12,7 +12,9 @@
 #include "direct/dominoa/TDominoAPrinterHandlerClass.h"
 #include "direct/domino/TDominoPrinterHandlerClass.h"
 #include "direct/easyplug/TEasyPlugPrinterHandlerClass.h"
+#include "direct/hitachi/THitachiPrinterHandlerClass.h"
 #include "direct/imaje/TImajePrinterHandlerClass.h"
+#include "direct/intermec/TIntermecPrinterHandlerClass.h"
 #include "direct/keyence/TKeyencePrinterHandlerClass.h"
 #include "direct/leonardo/TLeonardoPrinterHandlerClass.h"
 #include "direct/macsa/TMacsaPrinterHandlerClass.h"
@@ -22,10 +24,13 @@
 #include "direct/pago/TPagoPrinterHandlerClass.h"
 #include "direct/reiner/TReinerPrinterHandlerClass.h"
 #include "direct/toshibatec/TToshibaTECPrinterHandlerClass.h"
+#include "direct/kortho/TKorthoPrinterHandlerClass.h"
+#include "direct/leibinger/TLeibPrinterHandlerClass.h"
 #include "direct/tiflex/TTiflexPrinterHandlerClass.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 #include "direct/ultimate/TUltimatePrinterHandlerClass.h"
 #include "direct/valentin/TValentinPrinterHandlerClass.h"
+#include "direct/weberbluhm/TWeberBluhmPrinterHandlerClass.h"
 #include "framed/anser/TAnserPrinterHandlerClass.h"
 #include "framed/ecbp/TECBPPrinterHandlerClass.h"
 #include "framed/epson/TEpsonPrinterHandlerClass.h"
@@ -133,6 +138,15 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {59, Is<TTiflexPrinterHandlerClass>},
       {52, Is<TValentinPrinterHandlerClass>},
       {71, Is<TKeyencePrinterHandlerClass>},
+      {49, Is<TWeberBluhmPrinterHandlerClass>},
+      {27, Is<TKorthoPrinterHandlerClass>},
+      {26, Is<TLeibPrinterHandlerClass>},
+      {31, Is<THitachiPrinterHandlerClass>},
+      {44, Is<THitachiPrinterHandlerClass>},
+      {3, Is<TIntermecPrinterHandlerClass>},
+      {4, Is<TIntermecPrinterHandlerClass>},
+      {5, Is<TIntermecPrinterHandlerClass>},
+      {6, Is<TIntermecPrinterHandlerClass>},
   };
   TTestPortContext context;
   std::vector<DWORD> vecIds = {0, 37, 56, 63, 79, 81, 101, 5000};  // the generic handler's

@@ -115,6 +115,13 @@ int CSimulatedPrinter::CloseCount() const {
   return m_nCloses;
 }
 
+size_t CSimulatedPrinter::UnreadReplyBytes() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  size_t cbUnread = 0;
+  for (const TChunk& chunk : m_dqChunks) cbUnread += chunk.strBytes.size();
+  return cbUnread;
+}
+
 int CSimulatedPrinter::WriteCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_nWrites;

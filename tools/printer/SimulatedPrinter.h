@@ -54,6 +54,7 @@ public:
   int CloseCount() const;
   int EndDocCount() const;
   int WriteCount() const;  // write calls, failed and empty ones included
+  size_t UnreadReplyBytes() const;  // the printer's answers not read yet
 
   // --- CLowerPortMonitor ---
   TLowerPort* OpenPort(LPCWSTR pName) override;
