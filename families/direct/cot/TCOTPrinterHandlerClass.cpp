@@ -281,8 +281,11 @@ BOOL TCOTPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
 
 BOOL TCOTPrinterHandlerClass::EndDocument() {
   if (m_dwDialect == DIALECT_XPP2 && m_hPrinter != INVALID_HANDLE_VALUE && m_dwMaxPayload != 0) {
-    // The document ends when the printer has acknowledged every page but the last.
-    m_nXpp2State = m_nXpp2ReturnState = XPP2_LAST_PAGE;
+    // The document ends when the printer has acknowledged every page but the last. An exchange
+    // under way (the last page's number, an ETB, a resend) is finished first: the machine goes on
+    // to the last-page wait when it returns to printing with no data left.
+    m_nXpp2ReturnState = XPP2_LAST_PAGE;
+    if (m_nXpp2State == XPP2_PRINT) m_nXpp2State = XPP2_LAST_PAGE;
     for (;;) {
       DWORD cbWritten = 0;
       WriteToPort(nullptr, 0, &cbWritten);
