@@ -9,6 +9,7 @@
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
 #include "direct/clarity/TVJ_ClarityPrinterHandlerClass.h"
 #include "direct/cab/TCabPrinterHandlerClass.h"
+#include "direct/cot/TCOTPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
 #include "direct/domino/TDominoPrinterHandlerClass.h"
@@ -112,8 +113,8 @@ constexpr TLanguage g_aLanguages[] = {
     {BIDIR_TYPE_HITACHI, "HITACHI", PRINTER_TYPE_UNKNOWN, Handler<THitachiPrinterHandlerClass>,
      LANGUAGE_NOT_FOUND_BY_NAME},
     {BIDIR_TYPE_EPSON, "EPSON", PRINTER_TYPE_COLOR_INK_JET_LABEL, Handler<TEpsonPrinterHandlerClass>},
-    {BIDIR_TYPE_COTXPP1, "COTXPP1", PRINTER_TYPE_UNKNOWN},
-    {BIDIR_TYPE_COTXPP2, "COTXPP2", PRINTER_TYPE_UNKNOWN},
+    {BIDIR_TYPE_COTXPP1, "COTXPP1", PRINTER_TYPE_UNKNOWN, Handler<TCOTPrinterHandlerClass>},
+    {BIDIR_TYPE_COTXPP2, "COTXPP2", PRINTER_TYPE_UNKNOWN, Handler<TCOTPrinterHandlerClass>},
     {BIDIR_TYPE_MACSA, "MACSA", PRINTER_TYPE_UNKNOWN, Handler<TMacsaPrinterHandlerClass>},
     {BIDIR_TYPE_REINER, "REINER", PRINTER_TYPE_UNKNOWN, Handler<TReinerPrinterHandlerClass>},
     {BIDIR_TYPE_REMOVED, "REMOVED", PRINTER_TYPE_UNKNOWN},

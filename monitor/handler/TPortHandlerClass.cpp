@@ -156,12 +156,12 @@ DWORD TPortHandlerClassCommon::GetSendBlockSize() { return 0; }
 
 DWORD TPortHandlerClassCommon::OnCallFunction(DWORD, DWORD, DWORD, DWORD*, DWORD*) { return 1; }
 
-LPBYTE TPortHandlerClassCommon::PrepareDataToSend(LPBYTE pData, DWORD* pcbExtra) {
-  *pcbExtra = 0;
+LPBYTE TPortHandlerClassCommon::PrepareDataToSend(LPBYTE pData, DWORD*, DWORD* pcbHeader) {
+  *pcbHeader = 0;
   return pData;
 }
 
-void TPortHandlerClassCommon::OnDataSent(DWORD) {}
+void TPortHandlerClassCommon::OnDataSent(DWORD*) {}
 
 DWORD TPortHandlerClassCommon::OnStartDocument() { return 1; }
 

@@ -23,6 +23,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,9 @@ public:
                            CSystem* pSystem, TStatusRequest& request) = 0;
   virtual DWORD SetJobStatusCode(DWORD dwCode);
   virtual DWORD SetJobStatusText(LPCWSTR pText);
+  // The job's status text; its place in the queue is kept or, as SetJobStatusText does, left to
+  // the spooler (position 0).
+  DWORD WriteJobStatusText(LPCWSTR pText, bool bKeepPosition);
   virtual DWORD OnStatusStepDone();
   virtual DWORD GetLanguageIdFromDevmode();
   virtual DWORD UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResult);
@@ -154,8 +158,11 @@ public:
   virtual DWORD GetSendBlockSize();
   virtual DWORD OnCallFunction(DWORD dwType, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult,
                                DWORD* pdwHandled);
-  virtual LPBYTE PrepareDataToSend(LPBYTE pData, DWORD* pcbExtra);
-  virtual void OnDataSent(DWORD cbWritten);
+  // Before each write of job data: the bytes to write. A family may cut the data length and put a
+  // header of *pcbHeader bytes in front; after the write it leaves in *pcbWritten how many of the
+  // data bytes count as taken.
+  virtual LPBYTE PrepareDataToSend(LPBYTE pData, DWORD* pcbData, DWORD* pcbHeader);
+  virtual void OnDataSent(DWORD* pcbWritten);
   virtual DWORD OnStartDocument();
   virtual DWORD OnEndDocument();
   virtual DWORD FailedJobTimeoutExpired(DWORD dwJobId);
@@ -358,6 +365,9 @@ private:
   std::unique_ptr<TParseHandler> m_pParseHandler;
   std::unique_ptr<TParseHandler> m_pParseHandler2;
 };
+
+// The spooler's status bits of a job; nullopt when the spooler no longer knows the job.
+std::optional<DWORD> SpoolerJobStatus(CSystem& system, HANDLE hPrinter, DWORD dwJobId);
 
 // The base of the families that ask their printer in their own code.
 class TPortHandlerClass : public TPortHandlerClassCommon {

@@ -46,7 +46,8 @@ COMMTIMEOUTS DefaultJobTimeouts(EPortType eType) {
   }
 }
 
-// The spooler's status bits of a job; nullopt when the spooler no longer knows the job.
+}  // namespace
+
 std::optional<DWORD> SpoolerJobStatus(CSystem& system, HANDLE hPrinter, DWORD dwJobId) {
   DWORD cbNeeded = 0;
   if (!system.GetJob(hPrinter, dwJobId, 1, nullptr, 0, &cbNeeded) && cbNeeded == 0 &&
@@ -57,8 +58,6 @@ std::optional<DWORD> SpoolerJobStatus(CSystem& system, HANDLE hPrinter, DWORD dw
   if (!system.GetJob(hPrinter, dwJobId, 1, vecJob.data(), cbNeeded, &cbNeeded)) return 0;
   return reinterpret_cast<JOB_INFO_1W*>(vecJob.data())->Status;
 }
-
-}  // namespace
 
 void TPortHandlerClassCommon::ReadTestMode() {
   m_dwTestMode = 0;

@@ -44,18 +44,21 @@ DWORD TPortHandlerClassCommon::SendJobData(LPBYTE pData, DWORD cbData, DWORD* pc
     pSend = vecBlocks.data();
   }
 
-  DWORD cbExtra = 0;
-  LPBYTE pPrepared = PrepareDataToSend(pSend, &cbExtra);
-  const DWORD cbPrepared = cbSend + cbExtra;
-  DWORD cbWritten = 0;
-  const bool bSent = SendToPrinter(pPrepared, cbPrepared, &cbWritten, EMPTY_WRITE_LIMIT, SEND_PAUSE_MS, nullptr);
-  OnDataSent(cbWritten);
-  AppendStreamData(pPrepared, cbWritten);
-  if (cbWritten != 0) LogValue("Bytes received by printer", cbWritten);
+  // A family may send less than offered, behind a header of its own; it says afterwards how many
+  // of the written bytes were job data.
+  DWORD cbHeader = 0;
+  LPBYTE pPrepared = PrepareDataToSend(pSend, &cbSend, &cbHeader);
+  const DWORD cbPrepared = cbSend + cbHeader;
+  DWORD cbOnWire = 0;
+  const bool bSent = SendToPrinter(pPrepared, cbPrepared, &cbOnWire, EMPTY_WRITE_LIMIT, SEND_PAUSE_MS, nullptr);
+  DWORD cbWritten = cbOnWire;
+  OnDataSent(&cbWritten);
+  AppendStreamData(pPrepared, cbOnWire);
+  if (cbOnWire != 0) LogValue("Bytes received by printer", cbOnWire);
 
   DWORD dwResult = 1;
   if (bSent) {
-    StoreJobStatus(cbWritten == cbPrepared ? JOB_SENT : JOB_SENT_IN_PART);
+    StoreJobStatus(cbOnWire == cbPrepared ? JOB_SENT : JOB_SENT_IN_PART);
     ResetFailedJobTimer(m_dwJobId);
   } else {
     StoreJobStatus(JOB_FAILED);

@@ -58,7 +58,9 @@ DWORD TPortHandlerClassCommon::IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) {
   return FailedJobTimeoutExpired(m_dwJobId) ? 0 : dwNeeded;
 }
 
-DWORD TPortHandlerClassCommon::SetJobStatusText(LPCWSTR pText) {
+DWORD TPortHandlerClassCommon::SetJobStatusText(LPCWSTR pText) { return WriteJobStatusText(pText, false); }
+
+DWORD TPortHandlerClassCommon::WriteJobStatusText(LPCWSTR pText, bool bKeepPosition) {
   if (m_hPrinter == INVALID_HANDLE_VALUE) return 0;
   DWORD cbNeeded = 0;
   if (m_pSystem->GetJob(m_hPrinter, m_dwJobId, 1, nullptr, 0, &cbNeeded)) return 1;
@@ -67,7 +69,7 @@ DWORD TPortHandlerClassCommon::SetJobStatusText(LPCWSTR pText) {
   if (!m_pSystem->GetJob(m_hPrinter, m_dwJobId, 1, vecJob.data(), cbNeeded, &cbNeeded)) return 0;
   auto* pJob = reinterpret_cast<JOB_INFO_1W*>(vecJob.data());
   pJob->pStatus = const_cast<LPWSTR>(pText);
-  pJob->Position = 0;
+  if (!bKeepPosition) pJob->Position = 0;
   return m_pSystem->SetJob(m_hPrinter, m_dwJobId, 1, vecJob.data(), 0) ? 1 : 0;
 }
 

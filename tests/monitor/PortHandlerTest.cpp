@@ -6,6 +6,7 @@
 #include "TVornPrinterHandlerClass.h"
 #include "direct/brother/TBrotherPrinterHandlerClass.h"
 #include "direct/cab/TCabPrinterHandlerClass.h"
+#include "direct/cot/TCOTPrinterHandlerClass.h"
 #include "direct/datamax/TDatamaxPrinterHandlerClass.h"
 #include "direct/clarity/TVJ_ClarityPrinterHandlerClass.h"
 #include "direct/dodo/TDodoPrinterHandlerClass.h"
@@ -87,6 +88,8 @@ TEST(HandlerFactory, EveryIdGetsAHandlerAndUnknownIdsTheGenericOne) {
       {9, Is<TImajePrinterHandlerClass>},
       {45, Is<TTSCPrinterHandlerClass>},
       {72, Is<TTSCPrinterHandlerClass>},
+      {33, Is<TCOTPrinterHandlerClass>},
+      {34, Is<TCOTPrinterHandlerClass>},
       {64, Is<TMPCLPrinterHandlerClass>},
       {95, Is<TECBPPrinterHandlerClass>},
       {97, Is<TECBPPrinterHandlerClass>},

@@ -58,6 +58,8 @@ TEST_F(PrintJob, WithoutALanguageIdThereIsNoJobAndWritesFailWithoutACode) {
 TEST_F(PrintJob, The129thLanguageOnAPortGetsNoHandler) {
   for (DWORD dwId = 0; dwId < 128; ++dwId) {
     SetDevmode(CDriverDevmode(200).LayoutA(dwId).Bytes());
+    // A COT printer's document starts after its handshake: BEL, then its info, status and buffer size.
+    if (dwId == 33 || dwId == 34) printer.QueueReply(CSimulatedPrinter::Whole("\x07\x01IX1\x04\x01SC00\x04\x01" "B1000\x04"));
     ASSERT_TRUE(StartJob()) << dwId;
     spooler.EndDoc(hPort);
   }

@@ -1,0 +1,224 @@
+// COT label printers without the DLL: the reply reader, the payload rule, the packet list as the
+// printer acknowledges pages, and the keep-alive with a clock that moves only when told.
+
+#include "TestHandler.h"
+#include "direct/cot/TCOTPrinterHandlerClass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Take(CCOTReplies& replies, const std::string& strBytes) {
+  replies.Take(reinterpret_cast<const BYTE*>(strBytes.data()), strBytes.size());
+}
+
+std::string Held(const CCOTReplies& replies) { return std::string(replies.Held().begin(), replies.Held().end()); }
+
+TEST(COTReplies, SingleBytesQueueTheirKindAndStrayBytesStayInOrder) {
+  CCOTReplies replies;
+  Take(replies, std::string("\x06\x07\x02\x17\x11\x19x\x06", 8));
+  EXPECT_EQ(2u, replies.ack.size());
+  EXPECT_EQ(1u, replies.bel.size());
+  EXPECT_EQ(1u, replies.etb.size());
+  EXPECT_EQ(1u, replies.em.size());
+  EXPECT_EQ(std::string("\x02x"), Held(replies));
+  // A stray byte in front does not make the replies behind it count again.
+  replies.ClearQueues();
+  Take(replies, "");
+  EXPECT_TRUE(replies.ack.empty());
+  EXPECT_TRUE(replies.bel.empty());
+  EXPECT_EQ(std::string("\x02x"), Held(replies));
+}
+
+TEST(COTReplies, StatusMessagesGiveTheirNumber) {
+  const struct {
+    const char* pszMessage;
+    LONG nStatus;
+  } cases[] = {{"\x01SC05\x04", 5},  {"\x01SC5\x04", 5},   {"\x01SC12\x04", 12}, {"\x01SC00\x04", 0},
+               {"\x01SWR\x04", 2003}, {"\x01SWL\x04", 2003}, {"\x01SWX\x04", 0},   {"\x01SQ1\x04", 0},
+               {"\x01S\x04", 0}};
+  for (const auto& c : cases) {
+    CCOTReplies replies;
+    Take(replies, c.pszMessage);
+    ASSERT_EQ(1u, replies.statusCodes.size()) << c.pszMessage + 1;
+    EXPECT_EQ(c.nStatus, replies.statusCodes.front()) << c.pszMessage + 1;
+    EXPECT_TRUE(replies.Held().empty());
+  }
+}
+
+TEST(COTReplies, PageAcknowledgementsNeedFiveDigits) {
+  CCOTReplies replies;
+  Take(replies, "\x01P10017\x04\x01P12\x04\x01P1x005\x04\x01P10005\x04");
+  ASSERT_EQ(2u, replies.pages.size());
+  EXPECT_EQ(17u, replies.pages[0]);
+  EXPECT_EQ(5u, replies.pages[1]);
+  EXPECT_TRUE(replies.Held().empty());
+}
+
+TEST(COTReplies, BufferSizeAndInfoFields) {
+  CCOTReplies replies;
+  Take(replies, "\x01" "B100000\x04\x01IDCOT;NLabel 4;V2.10;M3;A7;X2\x04");
+  ASSERT_EQ(1u, replies.bufferSizeSeen.size());
+  ASSERT_EQ(1u, replies.bufferSizes.size());
+  EXPECT_EQ(100000, replies.bufferSizes.front());
+  ASSERT_EQ(1u, replies.infoSeen.size());
+  ASSERT_EQ(1u, replies.infos.size());
+  const TCOTPrinterInfo& info = replies.infos.front();
+  EXPECT_STREQ("Label 4", info.szN);
+  EXPECT_STREQ("2.10", info.szV);
+  EXPECT_EQ(3u, info.dwM);
+  EXPECT_EQ(7u, info.dwA);
+  EXPECT_EQ(1u, info.dwX);
+  // A field shorter than two characters ends the fields: X behind it is not read.
+  replies.ClearQueues();
+  Take(replies, "\x01INShort;V;X2\x04\x01I" + std::string(300, 'N') + "\x04");
+  ASSERT_EQ(2u, replies.infos.size());
+  EXPECT_STREQ("Short", replies.infos[0].szN);
+  EXPECT_EQ(0u, replies.infos[0].dwX);
+  EXPECT_EQ(255u, strlen(replies.infos[1].szN));
+}
+
+TEST(COTReplies, AMessageSplitOverReadsIsTakenWhenItsEndArrives) {
+  CCOTReplies replies;
+  Take(replies, "\x01SC0");
+  EXPECT_TRUE(replies.statusCodes.empty());
+  Take(replies, std::string("5\x04\x06", 3));
+  ASSERT_EQ(1u, replies.statusCodes.size());
+  EXPECT_EQ(5, replies.statusCodes.front());
+  EXPECT_EQ(1u, replies.ack.size());
+  EXPECT_TRUE(replies.Held().empty());
+  // Inside a message only its end counts: the ACK byte is content.
+  Take(replies, std::string("\x01SC\x06\x04", 5));
+  EXPECT_EQ(1u, replies.ack.size());
+}
+
+TEST(COTPayload, EightyPercentOfTheBufferAtMost64KiB) {
+  const struct {
+    LONG nBufferSize;
+    DWORD dwPayload;
+  } cases[] = {{1000, 800}, {100000, 65536}, {81920, 65536}, {0, 0}, {-40, 0}, {7, 0}, {1, 0}, {8, 7}};
+  for (const auto& c : cases) EXPECT_EQ(c.dwPayload, TCOTPrinterHandlerClass::MaximumPayload(c.nBufferSize)) << c.nBufferSize;
+}
+
+TEST(COTRequests, TheWireBytes) {
+  EXPECT_EQ(std::string("\x05P10017\x04"), TCOTPrinterHandlerClass::RequestBytes(TCOTPrinterHandlerClass::SEND_PAGE_NUMBER, 17));
+  EXPECT_EQ(std::string("\x05P10000\x04"), TCOTPrinterHandlerClass::RequestBytes(TCOTPrinterHandlerClass::SEND_PAGE_NUMBER, 0));
+  EXPECT_EQ(std::string("\x01" "D\x07\x00\x00\x00~IGOFF;", 13),
+            TCOTPrinterHandlerClass::RequestBytes(TCOTPrinterHandlerClass::SEND_KEEP_ALIVE));
+}
+
+DOC_INFO_1W g_DocInfo{const_cast<LPWSTR>(L"Labels"), nullptr, const_cast<LPWSTR>(L"RAW")};
+
+// A handler whose document handshake ran against scripted replies.
+struct TStartedHandler : TTestHandler<TCOTPrinterHandlerClass> {
+  explicit TStartedHandler(const std::string& strInfo) : TTestHandler(33) {
+    pSystem->m_dqReads = {{"\x07"}, {"\x01I" + strInfo + "\x04"}, {"\x01SC00\x04"}, {"\x01" "B1000\x04"}};
+    bStarted = pHandler->StartDocument(const_cast<LPWSTR>(L"Label Printer"), 7, 1, reinterpret_cast<LPBYTE>(&g_DocInfo));
+    pSystem->m_strWritten.clear();
+  }
+  BOOL Step() {
+    DWORD cbWritten = 0;
+    return pHandler->WriteToPort(nullptr, 0, &cbWritten);
+  }
+  BOOL bStarted = FALSE;
+};
+
+TEST(COTKeepAlive, EveryFiveSecondsAFailedOneTakesXpp1OfflineUntilTheBel) {
+  TStartedHandler test("X1");
+  ASSERT_TRUE(test.bStarted);
+  ASSERT_EQ(TCOTPrinterHandlerClass::DIALECT_XPP1, test.pHandler->Dialect());
+  test.pSystem->m_dwTick += 4999;
+  test.Step();
+  EXPECT_EQ("", test.pSystem->m_strWritten);
+  test.pSystem->m_dwTick += 1;
+  test.Step();
+  EXPECT_EQ(TCOTPrinterHandlerClass::RequestBytes(TCOTPrinterHandlerClass::SEND_KEEP_ALIVE), test.pSystem->m_strWritten);
+  EXPECT_EQ(1u, test.pHandler->Online());
+
+  test.pSystem->m_bWriteFails = true;
+  test.pSystem->m_dwTick += 5000;
+  test.Step();
+  EXPECT_EQ(0u, test.pHandler->Online());
+  EXPECT_EQ(XPP1_RESEND_WAIT_STATUS_OK, test.pHandler->Xpp1State());
+  test.pSystem->m_dwTick += 250;
+  test.Step();
+  ASSERT_FALSE(test.pSystem->m_vecStatusTexts.empty());
+  EXPECT_EQ(L"Power or network is offline", test.pSystem->m_vecStatusTexts.back());
+
+  // Back online, the machine still waits for the printer's BEL; the BEL asks for its info.
+  test.pSystem->m_bWriteFails = false;
+  test.pSystem->m_dwTick += 5000;
+  test.Step();
+  EXPECT_EQ(1u, test.pHandler->Online());
+  test.pSystem->m_strWritten.clear();
+  test.Step();
+  EXPECT_EQ("", test.pSystem->m_strWritten);
+  test.pSystem->m_dqReads.push_back({"\x07"});
+  test.Step();
+  EXPECT_EQ("\x05I", test.pSystem->m_strWritten);
+  EXPECT_EQ(XPP1_RESEND_WAIT_FOR_INFO, test.pHandler->Xpp1State());
+}
+
+TEST(COTKeepAlive, AFailedOneMakesXpp2WaitForTheStatus) {
+  TStartedHandler test("X2");
+  ASSERT_TRUE(test.bStarted);
+  ASSERT_EQ(TCOTPrinterHandlerClass::DIALECT_XPP2, test.pHandler->Dialect());
+  test.pSystem->m_bWriteFails = true;
+  test.pSystem->m_dwTick += 5000;
+  test.Step();
+  EXPECT_EQ(0u, test.pHandler->Online());
+  EXPECT_EQ(XPP2_RESEND_WAIT_STATUS_OK, test.pHandler->Xpp2State());
+  test.pSystem->m_dwTick += 250;
+  test.Step();
+  ASSERT_FALSE(test.pSystem->m_vecStatusTexts.empty());
+  EXPECT_EQ(L"Power or network is offline", test.pSystem->m_vecStatusTexts.back());
+  // Once a keep-alive goes out again, a good status moves the wait on to the check before the resend.
+  test.pSystem->m_bWriteFails = false;
+  test.pSystem->m_dwTick += 5000;
+  test.pSystem->m_dqReads.push_back({"\x01SC00\x04"});
+  test.Step();
+  EXPECT_EQ(XPP2_RESEND_INFO, test.pHandler->Xpp2State());
+}
+
+TEST(COTPackets, AnAcknowledgedPageLeavesTheListAlone) {
+  TStartedHandler test("X2");
+  ASSERT_TRUE(test.bStarted);
+  CCOTPacketList& packets = test.pHandler->Packets();
+  for (LONG nPage : {4, 5, 6, 5}) packets.Append(nPage);
+  test.pSystem->m_dqReads.push_back({"\x01P10005\x04"});
+  test.Step();
+  ASSERT_EQ(3u, packets.Size());
+  packets.FillResend();
+  std::vector<LONG> vecPages;
+  while (TCOTPacket* pPacket = packets.FirstResend()) {
+    vecPages.push_back(pPacket->nPage);
+    packets.DropFirstResend();
+  }
+  EXPECT_EQ((std::vector<LONG>{4, 6, 5}), vecPages);
+}
+
+TEST(COTPackets, DataIsCutToThePayloadAndKeptWithItsPage) {
+  TStartedHandler test("X1");
+  ASSERT_TRUE(test.bStarted);
+  ASSERT_EQ(800u, test.pHandler->MaximumPayload());
+  test.pHandler->Packets().Append(1);
+  std::string strData(1000, 'A');
+  DWORD cbData = 1000, cbHeader = 0;
+  LPBYTE pPacket = test.pHandler->PrepareDataToSend(reinterpret_cast<LPBYTE>(strData.data()), &cbData, &cbHeader);
+  EXPECT_EQ(794u, cbData);
+  EXPECT_EQ(6u, cbHeader);
+  EXPECT_EQ(std::string("\x01" "D\x1a\x03\x00\x00", 6), std::string(reinterpret_cast<char*>(pPacket), 6));
+  EXPECT_EQ(800u, test.pHandler->Packets().Last()->vecData.size());
+  DWORD cbWritten = 800;
+  test.pHandler->OnDataSent(&cbWritten);
+  EXPECT_EQ(794u, cbWritten);
+  cbWritten = 4;
+  test.pHandler->OnDataSent(&cbWritten);
+  EXPECT_EQ(0u, cbWritten);
+}
+
+}  // namespace
