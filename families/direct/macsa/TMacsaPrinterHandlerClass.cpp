@@ -293,25 +293,14 @@ bool TMacsaPrinterHandlerClass::StepHeader(DWORD cbData, DWORD* pcbWritten) {
     AppendDword(strFrame, m_dwFileSize);
     strFrame += std::string("\x00\x0F\x0F\x00", 4) + strName + ETX;
   }
-  switch (Exchange(strFrame, {TReplyRule::Marker, std::string("\x02\x02" "a\x00\x03", 5), {}, 0})) {
-    case COMM_IN_PROGRESS:
-      MarkTransferFailed();
-      return true;
-    case COMM_COMPLETE:
-      m_dwTransferState = TRANSFER_DATA;
-      m_dwBytesSent = 0;
-      m_dwChunkType = CHUNK_WHOLE;
-      m_dwRemainder = 0;
-      m_dwAckWait = 0;
-      return true;
-    case COMM_SEND_FAILED:
-    case COMM_READ_FAILED:
-      *pcbWritten = cbData;  // the buffer is dropped
-      MarkTransferFailed();
-      return false;
-    default:
-      return false;
-  }
+  const DWORD dwResult = Exchange(strFrame, {TReplyRule::Marker, std::string("\x02\x02" "a\x00\x03", 5), {}, 0});
+  if (dwResult != COMM_COMPLETE) return GoOnWithoutReply(dwResult, cbData, pcbWritten);
+  m_dwTransferState = TRANSFER_DATA;
+  m_dwBytesSent = 0;
+  m_dwChunkType = CHUNK_WHOLE;
+  m_dwRemainder = 0;
+  m_dwAckWait = 0;
+  return true;
 }
 
 bool TMacsaPrinterHandlerClass::StepData(LPBYTE pData, DWORD cbData, DWORD* pcbWritten) {
@@ -424,21 +413,10 @@ bool TMacsaPrinterHandlerClass::StepEndQuery(DWORD cbData, DWORD* pcbWritten) {
 bool TMacsaPrinterHandlerClass::StepSelect(DWORD cbData, DWORD* pcbWritten) {
   const std::string strName = MessageName();
   const std::string strFrame = std::string{STX, static_cast<char>(strName.size() + 2), 'W', 0x00} + strName + ETX;
-  switch (Exchange(strFrame, {TReplyRule::Marker, std::string("\x02\x02" "W\x00\x03", 5), {}, 0})) {
-    case COMM_IN_PROGRESS:
-      MarkTransferFailed();
-      return true;
-    case COMM_COMPLETE:
-      m_dwTransferState = m_dwTransferState == TRANSFER_SELECT ? TRANSFER_CLOCK : TRANSFER_CLOCK_DIRECT;
-      return true;
-    case COMM_SEND_FAILED:
-    case COMM_READ_FAILED:
-      *pcbWritten = cbData;
-      MarkTransferFailed();
-      return false;
-    default:
-      return false;
-  }
+  const DWORD dwResult = Exchange(strFrame, {TReplyRule::Marker, std::string("\x02\x02" "W\x00\x03", 5), {}, 0});
+  if (dwResult != COMM_COMPLETE) return GoOnWithoutReply(dwResult, cbData, pcbWritten);
+  m_dwTransferState = m_dwTransferState == TRANSFER_SELECT ? TRANSFER_CLOCK : TRANSFER_CLOCK_DIRECT;
+  return true;
 }
 
 bool TMacsaPrinterHandlerClass::StepClock(DWORD cbData, DWORD* pcbWritten) {
@@ -452,21 +430,23 @@ bool TMacsaPrinterHandlerClass::StepClock(DWORD cbData, DWORD* pcbWritten) {
       AppendDword(strFrame, dwValue);
     strFrame += ETX;
   }
-  switch (Exchange(strFrame, {TReplyRule::Marker, std::string("\x02\x06" "9\x00\x00\x00\x00\x00\x03", 9), {}, 0})) {
-    case COMM_IN_PROGRESS:
-      MarkTransferFailed();
-      return true;
-    case COMM_COMPLETE:
-      m_dwTransferState = m_dwTransferState == TRANSFER_CLOCK ? TRANSFER_FINAL : TRANSFER_FINAL_DIRECT;
-      return true;
-    case COMM_SEND_FAILED:
-    case COMM_READ_FAILED:
-      *pcbWritten = cbData;
-      MarkTransferFailed();
-      return false;
-    default:
-      return false;
+  const DWORD dwResult =
+      Exchange(strFrame, {TReplyRule::Marker, std::string("\x02\x06" "9\x00\x00\x00\x00\x00\x03", 9), {}, 0});
+  if (dwResult != COMM_COMPLETE) return GoOnWithoutReply(dwResult, cbData, pcbWritten);
+  m_dwTransferState = m_dwTransferState == TRANSFER_CLOCK ? TRANSFER_FINAL : TRANSFER_FINAL_DIRECT;
+  return true;
+}
+
+bool TMacsaPrinterHandlerClass::GoOnWithoutReply(DWORD dwResult, DWORD cbData, DWORD* pcbWritten) {
+  if (dwResult == COMM_IN_PROGRESS) {
+    MarkTransferFailed();
+    return true;
   }
+  if (dwResult == COMM_SEND_FAILED || dwResult == COMM_READ_FAILED) {
+    *pcbWritten = cbData;  // the buffer is dropped
+    MarkTransferFailed();
+  }
+  return false;
 }
 
 bool TMacsaPrinterHandlerClass::StepFinal(DWORD cbData, DWORD* pcbWritten) {

@@ -55,6 +55,9 @@ private:
   bool StepEndQuery(DWORD cbData, DWORD* pcbWritten);
   bool StepSelect(DWORD cbData, DWORD* pcbWritten);
   bool StepClock(DWORD cbData, DWORD* pcbWritten);
+  // What a step answers when its exchange brought no reply: while the reply is awaited the transfer
+  // counts as failed and the step answers true; a failed send or read drops the buffer (false).
+  bool GoOnWithoutReply(DWORD dwResult, DWORD cbData, DWORD* pcbWritten);
   bool StepFinal(DWORD cbData, DWORD* pcbWritten);
   bool StepDirect(LPBYTE pData, DWORD cbData, DWORD* pcbWritten);
 
