@@ -66,8 +66,15 @@ int CPackageRun::Run() {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(PackagePath().c_str(), strCommandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
-                      nullptr, m_strFolder.c_str(), &startup, &process)) {
+  // Wine's loader now and then fails to start a process while the machine is busy (error 1359); a
+  // package that cannot start fails every try.
+  bool bStarted = false;
+  for (int nTry = 0; nTry < 3 && !bStarted; ++nTry) {
+    if (nTry > 0) Sleep(500);
+    bStarted = CreateProcessW(PackagePath().c_str(), strCommandLine.data(), nullptr, nullptr, FALSE,
+                              CREATE_SUSPENDED, nullptr, m_strFolder.c_str(), &startup, &process);
+  }
+  if (!bStarted) {
     ADD_FAILURE() << "the package did not start: error " << GetLastError();
     return -1000;
   }
