@@ -39,7 +39,9 @@ TEST(CabReader, TakesTheFirstRunOfNineStatusCharacters) {
     std::string strFrame;
     const bool bFound = ReaderRecognises<CCabPortReader>(c.strData, -1, &strFrame);
     EXPECT_EQ(c.nStart >= 0, bFound) << c.strData;
-    if (bFound) EXPECT_EQ(c.strData.substr(c.nStart, 9), strFrame) << c.strData;
+    if (bFound) {
+      EXPECT_EQ(c.strData.substr(c.nStart, 9), strFrame) << c.strData;
+    }
   }
 }
 

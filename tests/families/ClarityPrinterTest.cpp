@@ -23,14 +23,6 @@ class ClarityPrinter : public CPrintJobFixture<CClarityPrinter> {
     EXPECT_FALSE(report.HasParseError());
     return report;
   }
-  static std::wstring Consumables(const JsonDocument& report) {
-    std::wstring strConsumables;
-    if (!report.HasMember(L"deviceConsumables")) return strConsumables;
-    for (const auto& consumable : report[L"deviceConsumables"].GetArray())
-      strConsumables += std::wstring(consumable[L"internalId"].GetString()) + L": " +
-                        ParameterText(consumable[L"consumableParameters"]) + L"\n";
-    return strConsumables;
-  }
   static std::wstring Statuses(const JsonDocument& report) {
     std::wstring strStatuses;
     for (const auto& entry : report[L"deviceStatus"].GetArray())
@@ -75,7 +67,7 @@ TEST_F(ClarityPrinter, TheFullReportRunsTheWholePoll) {
       L"TotalProductCount=90000;PrintThroughput=120;PrintEfficiency=97;LongtermPrintThroughput=110;"
       L"LongtermPrintEfficiency=95;",
       ParameterText(report[L"deviceParameters"]));
-  EXPECT_EQ(L"Ink: ExpiryDate=2027-03-01;Level=64;\n", Consumables(report));
+  EXPECT_EQ(L"Ink: ExpiryDate=2027-03-01;Level=64;\n", ConsumablesText(report));
   EXPECT_EQ(L"InkLow;", Statuses(report));
 }
 

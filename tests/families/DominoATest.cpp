@@ -81,7 +81,9 @@ TEST(DominoAParseHandler, TheStoreCommandIsItsLengthAndThirteenBytesOnceFifteenH
     EXPECT_EQ(c.bKnown, parser.GetCommandLength(reinterpret_cast<const BYTE*>(c.strData.data()),
                                                 static_cast<DWORD>(c.strData.size()), TParseHandler_DominoA::COMMAND_STORE,
                                                 dwLength));
-    if (c.bKnown) EXPECT_EQ(c.dwLength, dwLength);
+    if (c.bKnown) {
+      EXPECT_EQ(c.dwLength, dwLength);
+    }
   }
   DWORD dwLength = 0;
   const std::string strRecall = RecallData("ABC");
@@ -103,7 +105,9 @@ TEST(DominoANameReply, CompleteOnItsCharactersAndCutAfter127) {
     ASSERT_TRUE(ReaderRecognises<CDominoAPortReader>(strReply, DOMINOA_REPLY_NAME, &strFrame)) << nLength;
     const std::wstring strName = NameFromReply(strFrame, false);
     EXPECT_EQ(static_cast<size_t>(std::min(nLength, 127)), strName.size()) << nLength;
-    if (nLength > 0) EXPECT_EQ(L'a', strName[0]);
+    if (nLength > 0) {
+      EXPECT_EQ(L'a', strName[0]);
+    }
     EXPECT_EQ(strName, NameFromReply(strFrame, true)) << nLength;
   }
   EXPECT_TRUE(ReaderRecognises<CDominoAPortReader>(Bytes({9, 1, 0, 0x96, 9}), DOMINOA_REPLY_NAME));

@@ -24,16 +24,6 @@ protected:
     return report;
   }
 
-  // Every consumable of the report as "Consumable: parameters" lines.
-  static std::wstring Consumables(const JsonDocument& report) {
-    std::wstring strConsumables;
-    if (!report.HasMember(L"deviceConsumables")) return strConsumables;
-    for (const auto& consumable : report[L"deviceConsumables"].GetArray())
-      strConsumables += std::wstring(consumable[L"internalId"].GetString()) + L": " +
-                        ParameterText(consumable[L"consumableParameters"]) + L"\n";
-    return strConsumables;
-  }
-
   static std::string JobAskingForStatus(const std::string& strData) {
     TSettings settings;
     settings.bTrackingVersion = 2;
@@ -79,7 +69,7 @@ TEST_F(EpsonPrinter, TheFullReportCarriesInksMaintenanceBoxAndCounters) {
             L"YellowInk: Level=5;ExpiryDate=2025-12-1;Id=Y1;\n"
             L"BlackInk: Level=75;ExpiryDate=2025-3-1;Id=K1;\n"
             L"CleaningCartridge: Level=90;\n",
-            Consumables(report));
+            ConsumablesText(report));
   EXPECT_EQ(L"TotalPrintCount=412;TotalPrintLength=25;FirmwareVersion=2.0.1;",
             ParameterText(report[L"deviceParameters"]));
   EXPECT_EQ(1, printer.Requests(CEpsonPrinter::QUERY_CARTRIDGE_IDS));
@@ -89,7 +79,7 @@ TEST_F(EpsonPrinter, TheFullReportCarriesInksMaintenanceBoxAndCounters) {
 TEST_F(EpsonPrinter, TmPrintersAreNotAskedForCartridgeIds) {
   UseLanguage(80);
   const JsonDocument report = Report();
-  EXPECT_EQ(std::wstring::npos, Consumables(report).find(L"Id="));
+  EXPECT_EQ(std::wstring::npos, ConsumablesText(report).find(L"Id="));
   EXPECT_EQ(0, printer.Requests(CEpsonPrinter::QUERY_CARTRIDGE_IDS));
   EXPECT_EQ(CEpsonPrinter::QUERY_WARNINGS, printer.Queries().back());
 }

@@ -64,6 +64,16 @@ inline std::wstring ParameterText(const JsonDocument::ValueType& list) {
   return strParameters;
 }
 
+// Every consumable of the report as "Consumable: parameters" lines.
+inline std::wstring ConsumablesText(const JsonDocument& report) {
+  std::wstring strConsumables;
+  if (!report.HasMember(L"deviceConsumables")) return strConsumables;
+  for (const auto& consumable : report[L"deviceConsumables"].GetArray())
+    strConsumables += std::wstring(consumable[L"internalId"].GetString()) + L": " +
+                      ParameterText(consumable[L"consumableParameters"]) + L"\n";
+  return strConsumables;
+}
+
 // The printer's settings make every job's end wait for a good status (check type 5).
 inline void WaitForGoodStatusAtJobEnd(CSpoolerStandIn& spooler, const wchar_t* pszPrinter) {
   const std::wstring strKey = CInMemoryRegistry::PrinterDriverDataKey(pszPrinter);

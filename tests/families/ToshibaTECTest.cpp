@@ -34,7 +34,9 @@ TEST(ToshibaTECReader, TheLastWholeFrameGivesItsTwoCodeCharacters) {
   for (const auto& c : cases) {
     const std::optional<std::string> frame = ReaderFrame(reader, c.strReceived);
     EXPECT_EQ(c.bComplete, frame.has_value()) << c.strReceived;
-    if (frame) EXPECT_EQ(c.strCode, *frame);
+    if (frame) {
+      EXPECT_EQ(c.strCode, *frame);
+    }
   }
 }
 
@@ -143,7 +145,9 @@ TEST_F(ToshibaTECPrinter, TheRowsEffectDecidesWhetherTheJobGoesOn) {
     const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob, 65536, 2);
     spooler.EndDoc(hPort);
     EXPECT_EQ(c.eOutcome != STOPS, outcome.bResult != FALSE) << c.nCode;
-    if (c.eOutcome == STOPS) EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), outcome.dwError) << c.nCode;
+    if (c.eOutcome == STOPS) {
+      EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), outcome.dwError) << c.nCode;
+    }
     EXPECT_EQ(c.eOutcome == GOES_ON, printer.Documents().back().strData.find("LABEL") != std::string::npos) << c.nCode;
     EXPECT_EQ(c.strText, spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts.back()) << c.nCode;
   }

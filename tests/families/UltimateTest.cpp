@@ -149,7 +149,7 @@ TEST_F(UltimatePrinter, BytesHeldToTheJobsEndGoOutInOrder) {
   const TJobRun run = RunJob("Mark();\r\nEnd\x1B");
   EXPECT_TRUE(run.outcome.bResult);
   EXPECT_EQ("Mark();\r\nEnd\x1B", printer.Documents().back().strData);
-  const TJobRun next = RunJob("Next();\r\n");
+  RunJob("Next();\r\n");
   EXPECT_EQ("Next();\r\n", printer.Documents().back().strData);
 }
 

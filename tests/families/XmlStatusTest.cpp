@@ -10,6 +10,8 @@
 #include "StatusTexts.h"
 #include "TestHandler.h"
 
+#include "FamilyTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -98,12 +100,10 @@ TEST(XmlStatusReader, FramesTheResponseBehindTheNewestDeclaration) {
   };
   CXMLPortReader reader(nullptr, nullptr, nullptr);
   for (const auto& c : cases) {
-    const bool bComplete = reader.CustomCheckFunction(reinterpret_cast<const BYTE*>(c.strData.data()),
-                                                      static_cast<int>(c.strData.size()), 0);
-    EXPECT_EQ(c.bComplete, bComplete) << c.pszName;
-    if (bComplete) {
-      EXPECT_EQ(c.strFrame, c.strData.substr(reader.m_nFrameStart, reader.m_nFrameEnd - reader.m_nFrameStart))
-          << c.pszName;
+    const std::optional<std::string> frame = ReaderFrame(reader, c.strData, 0);
+    EXPECT_EQ(c.bComplete, frame.has_value()) << c.pszName;
+    if (frame) {
+      EXPECT_EQ(c.strFrame, *frame) << c.pszName;
     }
   }
 }
