@@ -38,7 +38,9 @@ TEST_F(IntermecPrinter, TheDpReportGivesTheJobItsTextAndVerdict) {
     printer.SetDpStatus(c.nPrstat, c.nPause);
     const TJobRun run = RunJob(SettingsRecord(TSettings{}) + "LABEL");
     EXPECT_EQ(c.bGoesOn, run.outcome.bResult) << c.nPrstat;
-    if (!c.bGoesOn) EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), run.outcome.dwError);
+    if (!c.bGoesOn) {
+      EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), run.outcome.dwError);
+    }
     EXPECT_EQ(c.pszText, LastJobText(run.dwJobId)) << c.nPrstat;
   }
 }

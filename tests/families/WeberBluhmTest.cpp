@@ -134,7 +134,9 @@ TEST(WeberBluhmRecords, HeadsAndRecordLines) {
     TPrinterStatus status{};
     EXPECT_EQ(c.bParsed, handler->ParseHeadRecord(c.strData, c.dwHead, &status)) << c.strData;
     EXPECT_STREQ(c.pszJob, status.szJobName) << c.strData;
-    if (c.dwHead < 8) EXPECT_EQ(c.wLevel, handler->LevelEntries()[c.dwHead]) << c.strData;
+    if (c.dwHead < 8) {
+      EXPECT_EQ(c.wLevel, handler->LevelEntries()[c.dwHead]) << c.strData;
+    }
   }
 }
 
