@@ -1,7 +1,7 @@
 // The language table's rows. A new family includes its handler class's header here and names the
 // class in the rows of its language ids; nothing else outside its folder creates it.
 
-#include "LanguageTable.h"
+#include "FamilyLanguages.h"
 
 #include "PortContext.h"
 #include "StatusEnums.h"
@@ -196,10 +196,6 @@ constexpr bool RowsInIdOrder() {
 }
 static_assert(RowsInIdOrder(), "the row of an id is at its index");
 
-constexpr TLanguage g_UnknownLanguage = {BIDIR_TYPE_MAX + 1, "UNKNOWN", PRINTER_TYPE_UNKNOWN};
-
 }  // namespace
 
-const TLanguage& GetLanguage(EBiDirType eType) {
-  return eType <= BIDIR_TYPE_MAX ? g_aLanguages[eType] : g_UnknownLanguage;
-}
+TLanguageRows FamilyLanguages() { return g_aLanguages; }

@@ -13,9 +13,9 @@
 
 #include "TPortHandlerClass.h"
 
-#include "BiDirType.h"
 #include "ByteView.h"
 #include "JobComponent.h"
+#include "LanguageTable.h"
 #include "ParseHandler.h"
 #include "StatusCheck.h"
 #include "System.h"

@@ -3,9 +3,9 @@
 
 #include "TPortHandlerClass.h"
 
-#include "BiDirType.h"
 #include "JSONDocument.h"
 #include "JSONGenerator.h"
+#include "LanguageTable.h"
 #include "LMTrans.h"
 #include "Locks.h"
 #include "PortContext.h"

@@ -1,8 +1,8 @@
 #include "PrivateProtocol.h"
 
-#include "BiDirType.h"
 #include "InfoSettings.h"
 #include "JSONDocument.h"
+#include "LanguageTable.h"
 #include "PortContext.h"
 #include "SharedMemory.h"
 #include "System.h"

@@ -1,6 +1,6 @@
 // Language ids: names, value names, settings-record tags and the driver-private DEVMODE part.
 
-#include "BiDirType.h"
+#include "LanguageTable.h"
 
 #include "DriverDevmode.h"
 #include "FakeSystem.h"

@@ -1,4 +1,5 @@
-// The look-ups over the language table: by name, value name and tag, and the traits of an id.
+// The language table the monitor was handed, and the look-ups over it: by name, value name and
+// tag, and the traits of an id.
 
 #include "LanguageTable.h"
 
@@ -9,9 +10,19 @@
 
 namespace {
 
+std::span<const TLanguage> g_languages;
+
+constexpr TLanguage g_UnknownLanguage = {BIDIR_TYPE_MAX + 1, "UNKNOWN", PRINTER_TYPE_UNKNOWN};
+
 bool FoundByName(EBiDirType eType) { return !(GetLanguage(eType).dwTraits & LANGUAGE_NOT_FOUND_BY_NAME); }
 
 }  // namespace
+
+void UseLanguageTable(TLanguageRows rows) { g_languages = rows; }
+
+const TLanguage& GetLanguage(EBiDirType eType) {
+  return eType < g_languages.size() ? g_languages[eType] : g_UnknownLanguage;
+}
 
 const char* GetBiDirTypeName(EBiDirType eType) { return GetLanguage(eType).pszName; }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The language table: everything the monitor knows about a printer language id, one row per id
-// from 0 to BIDIR_TYPE_MAX. The rows are in families/LanguageTable.cpp, beside the handler classes
-// they name, so that a new family is one change to its rows there; the monitor reads them only
-// through the functions below and includes no family header.
+// from 0 to BIDIR_TYPE_MAX. The rows belong to the printer families (families/LanguageTable.cpp),
+// which sit above the monitor's core: the spooler's entry points hand them over when the monitor
+// starts (UseLanguageTable), and the core reads them only through the functions below.
 
 #include "BiDirType.h"
+
+#include <span>
 
 class CSystem;
 class TPortHandlerClassCommon;
@@ -28,8 +30,24 @@ struct TLanguage {
   DWORD dwTraits = 0;
 };
 
+// The rows of every id, the row of an id at its index.
+using TLanguageRows = std::span<const TLanguage, BIDIR_TYPE_MAX + 1>;
+
+// Hands the monitor the rows it reads from then on; the spooler's start-up does it once, before
+// any port opens. Until then every id reads as "UNKNOWN", without a family.
+void UseLanguageTable(TLanguageRows rows);
+
 // The row of an id; every id above BIDIR_TYPE_MAX shares one row named "UNKNOWN", without a family.
 const TLanguage& GetLanguage(EBiDirType eType);
+
+// The id's name, "UNKNOWN" above 100.
+const char* GetBiDirTypeName(EBiDirType eType);
+
+// "QVMGetStatus" followed by a name, compared whole and case-sensitively; 0 when none matches.
+EBiDirType GetBiDirTypeFromValueName(LPCWSTR pValueName);
+
+// The settings record's 8-byte tag: a name followed by a zero byte; 0 when none matches.
+EBiDirType GetBiDirTypeFromTag(const BYTE (&abTag)[8]);
 
 // The printer technology of an id; unknown for ids without one.
 EPrinterType GetPrinterTypeFromBiDirType(EBiDirType eType);

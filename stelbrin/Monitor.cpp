@@ -4,6 +4,7 @@
 
 #include "BiDirType.h"
 #include "CrashReport.h"
+#include "FamilyLanguages.h"
 #include "LMTrans.h"
 #include "Locks.h"
 #include "PortContext.h"
@@ -160,6 +161,8 @@ extern "C" LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT pMonitorInit, 
     g_Monitor2.cbSize = MONITOR2_TABLE_SIZE_W2K;
   SetLastError(0);
   GetMonitorLock();
+  // The core builds each port's handler from the families' rows of the language table.
+  UseLanguageTable(FamilyLanguages());
   g_pMonitorInit = pMonitorInit;
   SetUnhandledExceptionFilter(CrashReportFilter);
   return &g_Monitor2;

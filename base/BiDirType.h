@@ -1,8 +1,7 @@
 #pragma once
 // Printer language ids (EBiDirType): one numbering for the handler factory, the driver-private
 // DEVMODE part, the settings record's tag and the "QVMGetStatus<NAME>" value names. What is known
-// about each id, its name included, is in the language table (LanguageTable.h); the lookups by
-// name below read it.
+// about each id, its name included, is in the monitor's language table (LanguageTable.h).
 
 #include <windows.h>
 
@@ -39,15 +38,6 @@ enum : EBiDirType {
   BIDIR_TYPE_SLCS = 99, BIDIR_TYPE_XML = 100,
 };
 constexpr EBiDirType BIDIR_TYPE_MAX = BIDIR_TYPE_XML;
-
-// The id's name, "UNKNOWN" above 100.
-const char* GetBiDirTypeName(EBiDirType eType);
-
-// "QVMGetStatus" followed by a name, compared whole and case-sensitively; 0 when none matches.
-EBiDirType GetBiDirTypeFromValueName(LPCWSTR pValueName);
-
-// The settings record's 8-byte tag: a name followed by a zero byte; 0 when none matches.
-EBiDirType GetBiDirTypeFromTag(const BYTE (&abTag)[8]);
 
 constexpr DWORD DEVMODE_VALUE_ABSENT = 0xAAAAAAAA;
 
