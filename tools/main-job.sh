@@ -4,9 +4,13 @@
 # printer). Then a driver package is made from the sample driver folder and run silently.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/tools/phase.sh"
 # Only what the two steps run: the DLL, the stand-ins of the spooler and winspool.drv with the
 # simulated printers, and the sample package with the stand-ins it carries.
-"$top/tools/build.sh" Stelbrin WinspoolStandIn stelbrin-spooler SentravoSample >/dev/null
+"$top/tools/build.sh" Stelbrin WinspoolStandIn stelbrin-spooler SentravoSample
+phase "Starting Wine (its first start makes the build's prefix)"
+"$top/build/wine-run"
+echo
 cd "$top/build/bin"
 "$top/build/wine-run" ./stelbrin-spooler.exe "$@"
 echo

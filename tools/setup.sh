@@ -4,6 +4,7 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/tools/phase.sh"
 tp="$top/third_party"
 sudo=""
 [ "$(id -u)" = 0 ] || sudo="sudo"
@@ -22,7 +23,12 @@ need_src=0
 for d in pugixml 7zip benchmark; do [ -d "$tp/$d" ] || need_src=1; done
 [ -f "$tp/fastlz/fastlz.c" ] || need_src=1
 updated=0
-apt_update() { [ "$updated" = 1 ] || { $sudo apt-get update -qq; updated=1; }; }
+apt_update() {
+  [ "$updated" = 0 ] || return 0
+  phase "Updating Debian's package lists"
+  $sudo apt-get update -qq
+  updated=1
+}
 
 if [ "$need_src" = 1 ] && [ ! -f "$src_list" ]; then
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -45,19 +51,21 @@ fi
 
 if [ "${#missing[@]}" -gt 0 ]; then
   apt_update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  phase "Installing Debian packages (a few minutes on a fresh machine): ${missing[*]}"
+  quietly $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 mkdir -p "$tp/downloads"
 fetch_source() {  # package, folder
   [ -d "$tp/$2" ] && return 0
   apt_update
-  (cd "$tp/downloads" && apt-get source -qq --download-only "$1" 2>/dev/null)
+  phase "Fetching the third-party sources of $1 from Debian into third_party/$2"
+  (cd "$tp/downloads" && quietly apt-get source -qq --download-only "$1")
   local dsc
   dsc=$(ls "$tp/downloads/$1"_*.dsc | head -n 1)
   # Unpacked beside the downloads (dpkg-source puts the tarballs next to the target), then moved.
   rm -rf "$tp/downloads/$2"
-  dpkg-source --no-check -x "$dsc" "$tp/downloads/$2" >/dev/null
+  quietly dpkg-source --no-check -x "$dsc" "$tp/downloads/$2"
   mv "$tp/downloads/$2" "$tp/$2"
 }
 fetch_source pugixml pugixml
@@ -66,7 +74,8 @@ fetch_source benchmark benchmark
 
 if [ ! -f "$tp/fastlz/fastlz.c" ]; then
   apt_update
-  (cd "$tp/downloads" && apt-get download -qq verilator 2>/dev/null)
+  phase "Fetching FastLZ from Debian's verilator package into third_party/fastlz"
+  (cd "$tp/downloads" && quietly apt-get download -qq verilator)
   mkdir -p "$tp/fastlz"
   dpkg-deb --fsys-tarfile "$(ls "$tp"/downloads/verilator_*.deb | head -n 1)" |
     tar -x -C "$tp/fastlz" --strip-components=6 \

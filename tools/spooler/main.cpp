@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,15 @@ void Say(const char* pszFormat, auto... args) {
 }
 
 std::string Narrow(const std::wstring& str) { return std::string(str.begin(), str.end()); }
+
+// A Windows error code and what it means, as the system words it.
+std::string ErrorText(DWORD dwError) {
+  char szText[256] = "";
+  DWORD cch = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, dwError, 0, szText,
+                             sizeof(szText), nullptr);
+  while (cch > 0 && (szText[cch - 1] == '\n' || szText[cch - 1] == '\r' || szText[cch - 1] == '.')) szText[--cch] = 0;
+  return std::to_string(dwError) + (cch ? " (" + std::string(szText) + ")" : "");
+}
 
 // Bytes as text, with control bytes as <hex>.
 std::string Printable(const std::string& strBytes) {
@@ -75,22 +85,29 @@ void PrintSampleJob(CSpoolerStandIn& spooler, const std::wstring& strPort, const
 
   HANDLE hPort = spooler.OpenPort(strPort, strPrinter, lower);
   if (!hPort) {
-    Say("  pfnOpenPortEx(\"%s\") failed with error %lu", Narrow(strPort).c_str(), GetLastError());
+    Say("  pfnOpenPortEx(\"%s\") failed with error %s", Narrow(strPort).c_str(), ErrorText(GetLastError()).c_str());
     return;
   }
   Say("  pfnOpenPortEx(\"%s\", printer \"%s\") opened the port", Narrow(strPort).c_str(), Narrow(strPrinter).c_str());
   if (!spooler.StartDoc(hPort, strPrinter, dwJobId, L"Sample label")) {
-    Say("  pfnStartDocPort failed with error %lu", GetLastError());
+    Say("  pfnStartDocPort failed with error %s", ErrorText(GetLastError()).c_str());
   } else {
     CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob, 16);
     Say("  pfnWritePort took %zu of %zu bytes in %d calls of 16 bytes%s", outcome.cbTaken, strJob.size(),
-        outcome.nCalls, outcome.bResult ? "" : (" and failed with error " + std::to_string(outcome.dwError)).c_str());
+        outcome.nCalls, outcome.bResult ? "" : (" and failed with error " + ErrorText(outcome.dwError)).c_str());
     Say("  pfnEndDocPort %s", spooler.EndDoc(hPort) ? "ended the job" : "failed");
   }
   Say("  pfnClosePort %s", spooler.ClosePort(hPort) ? "closed the port" : "failed");
 
   TModelJob job = spooler.Model().GetJob(strPrinter, dwJobId);
-  for (const std::wstring& strText : job.vecStatusTexts) Say("  the job's status text: \"%s\"", Narrow(strText).c_str());
+  // The monitor sets a job's text again at every status step; a text set several times in a row is
+  // shown once, with how often.
+  const std::vector<std::wstring>& vecTexts = job.vecStatusTexts;
+  for (size_t i = 0, n = 1; i < vecTexts.size(); i += n) {
+    for (n = 1; i + n < vecTexts.size() && vecTexts[i + n] == vecTexts[i];) ++n;
+    Say("  the job's status text: \"%s\"%s", Narrow(vecTexts[i]).c_str(),
+        n > 1 ? (" (set " + std::to_string(n) + " times)").c_str() : "");
+  }
   for (DWORD dwCommand : job.vecCommands) Say("  the job was marked: %s", Narrow(CommandName(dwCommand)).c_str());
 }
 
