@@ -12,6 +12,7 @@
 #include "direct/cab/TParseHandlerCabHook.h"
 #include "direct/tsc/TTSCPrinterHandlerClass.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -223,6 +224,67 @@ TEST_F(CabPrinter, AnOfflinePrinterHoldsTheDataUntilItIsOnline) {
     for (int i = 0; i < 4; ++i) strExpected += strQuery;
     EXPECT_EQ(strExpected + "LABELS", strData) << dwId;
   }
+}
+
+// The status query through the real DLL on a printer that answers the request with the bytes of
+// each case: the block's code ("QVMGetStatus") and the report's overall status.
+class CabReply : public CPrintJobFixture<CSimulatedPrinter> {
+protected:
+  struct TCase {
+    const char* pszName;
+    std::string strReply;
+    LONG nCode;
+    const wchar_t* pszOverall;
+  };
+  void ExpectAnswers(DWORD dwId, const std::string& strRequest, std::initializer_list<TCase> cases) {
+    UseLanguage(dwId);
+    for (const TCase& c : cases) {
+      printer.Answer(strRequest, CSimulatedPrinter::Whole(c.strReply));
+      EXPECT_EQ(c.nCode, Block().nStatusCode) << dwId << " " << c.pszName;
+      EXPECT_EQ(c.pszOverall, OverallStatus(spooler, hPort, FULL_STATUS)) << dwId << " " << c.pszName;
+    }
+  }
+};
+
+TEST_F(CabReply, AnSqxReplyNeedsItsWholeLineOfStatusCharacters) {
+  const std::string N12(12, 'N');
+  const std::string strRequest = CCabPrinter::STATUS_REQUEST + CCabPrinter::FLAGS_REQUEST;
+  ExpectAnswers(CAB_SQX, strRequest,
+                {
+                    {"ready", "Y-NNNNNNN" + N12 + "\r", 0, L"ok"},
+                    {"printing", "Y-NNNNNNY" + N12 + "\r", -3, L"ok"},
+                    {"out of paper", "YPNNNNNNN" + N12 + "\r", 'P', L"error"},
+                    {"the request echoed", strRequest, STATUS_CODE_NO_ANSWER, L"error"},
+                    {"the status without its flags", "Y-NNNNNNN\r", STATUS_CODE_NO_ANSWER, L"error"},
+                    {"noise ending in CR", "\x93\x11Q\x07z\r", STATUS_CODE_NO_ANSWER, L"error"},
+                    {"flags that are no flags", "Y-NNNNNNN" + std::string(12, 'x') + "\r", STATUS_CODE_NO_ANSWER,
+                     L"error"},
+                    {"no online flag", "?-NNNNNNN" + N12 + "\r", STATUS_CODE_NO_ANSWER, L"error"},
+                    {"no printing flag", "Y-NNNNNN?" + N12 + "\r", STATUS_CODE_NO_ANSWER, L"error"},
+                    {"an error byte above 127", "Y\xC1NNNNNNN" + N12 + "\r", 0xC1, L"error"},
+                });
+}
+
+// A job-time query that reads no status line is a query without an answer: the job's data stop.
+TEST_F(CabReply, AnSqxPrinterThatEchoesTheRequestStopsTheJob) {
+  UseLanguage(CAB_SQX);
+  const std::string strRequest = CCabPrinter::STATUS_REQUEST + CCabPrinter::FLAGS_REQUEST;
+  printer.Answer(strRequest, CSimulatedPrinter::Whole(strRequest));
+  const TJobRun run = RunJob(JobInformationRecord(1, 1, 0) + "LABELS");
+  EXPECT_FALSE(run.outcome.bResult);
+  EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABELS"));
+  const std::vector<std::wstring> vecTexts = spooler.Model().GetJob(PRINTER, run.dwJobId).vecStatusTexts;
+  EXPECT_NE(vecTexts.end(), std::find(vecTexts.begin(), vecTexts.end(), L"Error - Not Accessible"));
+}
+
+// The error byte is the printer's code as it stands, never a negative number of the monitor's own.
+TEST_F(CabReply, TheErrorByteReadsUnsigned) {
+  ExpectAnswers(CAB, CCabPrinter::STATUS_REQUEST,
+                {
+                    {"ready", "Y-NNNNNNN", 0, L"ok"},
+                    {"an error byte above 127", "Y\xC1NNNNNNN", 0xC1, L"error"},
+                    {"offline with byte 0xFD", "N\xFDNNNNNNN", 0xFD, L"error"},
+                });
 }
 
 TEST_F(CabPrinter, EscCAndEscTReachThePrinter) {

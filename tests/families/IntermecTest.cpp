@@ -3,6 +3,7 @@
 // clock.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "IntermecPrinter.h"
 #include "PrintJobFixture.h"
 #include "TestHandler.h"
@@ -97,6 +98,29 @@ TEST_F(IntermecPrinter, TheStatusQueriesOfTheThreeDialects) {
   for (const auto& c : cases) {
     printer.SetIplAnswer(c.strReply);
     EXPECT_EQ(c.nStatus, Block().nStatusCode) << c.nStatus;
+  }
+}
+
+// Each IPL code byte is the printer's number, never one of the monitor's negative codes: the block's
+// code ("QVMGetStatus") and the report's overall status.
+TEST_F(IntermecPrinter, IplCodeBytesReadUnsigned) {
+  UseLanguage(IPL);
+  const struct {
+    std::string strReply;
+    LONG nCode;
+    const wchar_t* pszOverall;
+  } cases[] = {
+      {"\x10\x04", 4, L"error"},
+      {"\x10\xB5", 181, L"error"},
+      {"\x10\xFF", 255, L"error"},
+      {"\x10\xFA", 250, L"error"},
+      {"\x10\xFD\x04", 253, L"error"},
+      {std::string("\x10\0", 2), 0, L"ok"},
+  };
+  for (const auto& c : cases) {
+    printer.SetIplAnswer(c.strReply);
+    EXPECT_EQ(c.nCode, Block().nStatusCode) << c.nCode;
+    EXPECT_EQ(c.pszOverall, OverallStatus(spooler, hPort, FULL_STATUS)) << c.nCode;
   }
 }
 

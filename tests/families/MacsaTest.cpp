@@ -1,9 +1,11 @@
 // Macsa coders: the message name and the status record at unit level, and a simulated coder behind
 // the real DLL for the status query and the message-file transfer.
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "MacsaPrinter.h"
 #include "PrintJobFixture.h"
 #include "StatusApplication.h"
+#include "TestHandler.h"
 #include "direct/macsa/TMacsaPrinterHandlerClass.h"
 #include "direct/macsa/TParseHandlerMacsa.h"
 
@@ -30,9 +32,10 @@ TEST(MacsaMessageName, TheDocumentNameBecomesAnXmlNameOfAtMostSixteenCharacters)
     EXPECT_EQ(c.strName, TMacsaPrinterHandlerClass::MakeMessageFileName(c.strDocument)) << c.strDocument;
 }
 
-// A status reply: 14 bytes of head, then the record.
-std::string StatusReply(WORD wError, BYTE nState, DWORD dwBits, size_t cbReply = 58) {
+// A status reply: 14 bytes of head from STX on, then the record.
+std::string StatusReply(WORD wError, BYTE nState, DWORD dwBits = 0, size_t cbReply = 58) {
   std::string strReply(58, '\0');
+  strReply[0] = '\x02';
   strReply[14 + 15] = static_cast<char>(nState);
   memcpy(&strReply[14 + 24], &wError, 2);
   memcpy(&strReply[14 + 40], &dwBits, 4);
@@ -49,22 +52,76 @@ TEST(MacsaStatus, TheErrorCodeAndStateGiveTheFirstStatusNumber) {
     SHORT nFirst;
   } cases[] = {
       {0, 0, 0, 58, 1001},     {0, 2, 0, 58, 1003},      {0, 3, 0, 58, 1004},
-      {0, 4, 0, 58, 555},      // an unknown state keeps the number
+      {0, 4, 0, 58, 10002},    // a state no table lists is the unknown error
       {2120, 0, 0x18, 58, 104}, {2120, 0, 0x01, 58, 101}, {2120, 0, 0x80000000, 58, 132},
       {2120, 0, 0, 58, 100},
       {2120, 0, 0x18, 53, 100},  // the bit field lies beyond a reply of 53 bytes
-      {3086, 0, 0, 58, 120},   {65535, 0, 0, 58, 10002}, {7, 2, 0, 58, 555},
+      {3086, 0, 0, 58, 120},   {65535, 0, 0, 58, 10002},
+      {7, 2, 0, 58, 10002},    // so is an error code no table lists
   };
   for (const auto& c : cases) {
     TPrinterStatus status{};
     status.anNativeCodes[0] = 555;
-    TMacsaPrinterHandlerClass::DecodeStatus(StatusReply(c.wError, c.nState, c.dwBits, c.cbReply), status);
+    EXPECT_TRUE(TMacsaPrinterHandlerClass::DecodeStatus(StatusReply(c.wError, c.nState, c.dwBits, c.cbReply), status));
     EXPECT_EQ(c.nFirst, status.anNativeCodes[0]) << c.wError << " " << int(c.nState);
     EXPECT_EQ(c.nFirst, status.nStatusCode) << c.wError;
   }
   TPrinterStatus status{};
-  TMacsaPrinterHandlerClass::DecodeStatus("short", status);  // nothing read past the reply
+  EXPECT_TRUE(TMacsaPrinterHandlerClass::DecodeStatus("\x02short", status));  // nothing read past the reply
   EXPECT_EQ(1001, status.nStatusCode);
+  // Bytes that do not start with STX are no status frame: the block stays as it was.
+  EXPECT_FALSE(TMacsaPrinterHandlerClass::DecodeStatus(std::string(53, 'A'), status));
+  EXPECT_EQ(1001, status.nStatusCode);
+}
+
+// A status transfer step that reads no status frame counts as failed, as one without a reply.
+TEST(MacsaTransfer, AStatusReplyThatIsNoFrameShows10001) {
+  TTestHandler<TMacsaPrinterHandlerClass> test(35);
+  DWORD dwHandled = 0;
+  test.pHandler->OnCallFunction(0, 2, 0, nullptr, &dwHandled);  // a message file follows
+  test.pSystem->m_dqReads = {{std::string(53, 'A')}};
+  BYTE abData[16] = {};
+  DWORD cbWritten = 0;
+  EXPECT_TRUE(test.pHandler->SendToPrinter(abData, sizeof(abData), &cbWritten, 10, 10, nullptr));  // start
+  EXPECT_TRUE(test.pHandler->SendToPrinter(abData, sizeof(abData), &cbWritten, 10, 10, nullptr));  // status
+  EXPECT_EQ(std::string("\x02\x02p\x00\x03", 5), test.pSystem->m_strWritten);
+  TPrinterStatus status{};
+  DWORD dwResult = 0;
+  test.pHandler->RequestStatus(&status, 35, nullptr, 0, &dwResult);
+  EXPECT_EQ(10001, status.nStatusCode);
+  EXPECT_EQ(10001, status.anNativeCodes[0]);
+}
+
+// The status query through the real DLL on a coder that answers the status request with the
+// bytes of each case: the block's code ("QVMGetStatus") and the report's overall status.
+class MacsaReply : public CPrintJobFixture<CSimulatedPrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(35);
+  }
+};
+
+TEST_F(MacsaReply, OnlyAStatusFrameCountsAndAnUnlistedErrorIsTheUnknownError) {
+  const struct {
+    const char* pszName;
+    std::string strReply;
+    LONG nCode;
+    const wchar_t* pszOverall;
+  } cases[] = {
+      {"53 bytes of 'A'", std::string(53, 'A'), STATUS_CODE_NO_ANSWER, L"error"},
+      {"a record behind a zero byte", StatusReply(0, 1).replace(0, 1, 1, '\0'), STATUS_CODE_NO_ANSWER, L"error"},
+      {"error code 7", StatusReply(7, 0), 10002, L"error"},
+      {"state 4", StatusReply(0, 4), 10002, L"error"},
+      {"error code 65535", StatusReply(65535, 0), 10002, L"error"},
+      // The healthy codes are reported as they are.
+      {"state 1", StatusReply(0, 1), 1002, L"error"},
+  };
+  for (const auto& c : cases) {
+    printer.Answer(std::string("\x02\x02p\x00\x03", 5), CSimulatedPrinter::Whole(c.strReply));
+    EXPECT_EQ(c.nCode, Block().nStatusCode) << c.pszName;
+    EXPECT_EQ(c.pszOverall, OverallStatus(spooler, hPort, FULL_STATUS)) << c.pszName;
+  }
 }
 
 TEST(MacsaParseHandler, CommandDataEndsBeforeTheNextEscape) {

@@ -56,9 +56,9 @@ TEST_F(ReinerHandler, TheDeviceStatusCountsWithItsLowSixteenBits) {
   TPrinterStatus status{};
   DWORD dwStatus = 0;
   EXPECT_EQ(1u, Handler().GetStatusFromPrinter(&dwStatus, &status, 36, 5));
-  EXPECT_EQ(-32763, static_cast<LONG>(dwStatus));
-  EXPECT_EQ(-32763, status.nStatusCode);
-  EXPECT_EQ(-32763, status.anNativeCodes[0]);
+  EXPECT_EQ(32773u, dwStatus);
+  EXPECT_EQ(32773, status.nStatusCode);
+  EXPECT_EQ(32773, static_cast<WORD>(status.anNativeCodes[0]));
 
   // Under a job the device is not ready: with the job-record value unset the job goes on.
   test.pSystem->m_dqReads = {{CReinerPrinter::Record(device)}};
@@ -100,6 +100,22 @@ TEST_F(ReinerPrinter, WithinTenSecondsTheStoredBlockAnswersWhileAJsonRequestAsks
   EXPECT_EQ(5, status.nStatusCode);
   EXPECT_EQ(5, status.anNativeCodes[0]);
   EXPECT_EQ(1, printer.Calls(CReinerPrinter::QUERY_CALL));
+}
+
+// The device status is the printer's number, never one of the monitor's negative codes: -1 (not
+// reached), -3 (printing), -6 (no status yet) or -10 (no reverse channel).
+TEST_F(ReinerPrinter, TheDeviceStatusReadsUnsigned) {
+  const struct {
+    DWORD dwDeviceStatus;
+    LONG nCode;
+  } cases[] = {{100, 100}, {98309, 32773}, {0xFFDC, 65500}, {0xFFFF, 65535}, {0xFFFA, 65530}, {0x1FFFD, 65533}};
+  for (const auto& c : cases) {
+    CReinerPrinter::TDeviceStatus device;
+    device.dwDeviceStatus = c.dwDeviceStatus;
+    printer.SetDeviceStatus(device);
+    AskJson();
+    EXPECT_EQ(c.nCode, Block().nStatusCode) << c.dwDeviceStatus;
+  }
 }
 
 TEST_F(ReinerPrinter, AFailingWriteGivesMinusOne) {

@@ -66,6 +66,50 @@ TEST_F(SatoPrinter, TheAutomaticLanguageDetectsStatus5OnceAndAsksItFromThenOn) {
   EXPECT_EQ(2, printer.Requests(CSatoPrinter::QUERY_STATUS5));
 }
 
+// The automatic language on a printer that answers the framed ENQ with the state digit and the
+// error letter of each case, the port's protocol unknown before each: the block's codes (the first
+// is what "QVMGetStatus" answers), the report's overall status and the protocol kept for the port.
+TEST_F(SatoPrinter, OnlyAStatus5ReplyIsTakenAndKeptAndAnUnlistedErrorKeepsItsCode) {
+  UseLanguage(12);
+  printer.SetProtocol(CSatoPrinter::PROTOCOL_STATUS5);
+  const std::wstring strKey =
+      CInMemoryRegistry::CurrentUserKey(L"Software\\Dastrel\\VornDrivers\\BiDir\\" + std::wstring(PRINTER));
+  auto KeptProtocol = [&] {
+    DWORD dwType = 0, dwProtocol = 0;
+    std::vector<BYTE> vecData;
+    if (spooler.Registry().GetValue(strKey, L"USB001", dwType, vecData) && vecData.size() == sizeof(dwProtocol))
+      memcpy(&dwProtocol, vecData.data(), sizeof(dwProtocol));
+    return dwProtocol;
+  };
+  const struct {
+    char chState, chError;
+    std::vector<SHORT> vecCodes;
+    const wchar_t* pszOverall;
+    DWORD dwKept;
+  } cases[] = {
+      {'3', '0', {2051, 1048}, L"ok", 2},
+      {'?', '?', {-1}, L"error", 0},
+      {'7', 'D', {-1}, L"error", 0},           // no state the printer has
+      {'3', '?', {-1}, L"error", 0},           // no letter or digit
+      {'3', 'X', {2051, 1088}, L"error", 2},   // a letter no table lists
+      {'2', '9', {2050, 1057}, L"error", 2},   // a digit no table lists
+  };
+  for (const auto& c : cases) {
+    printer.SetStatus5(c.chState, c.chError);
+    const std::string strCase = std::string(1, c.chState) + c.chError;
+    spooler.Registry().SetDword(strKey, L"USB001", 0);
+    EXPECT_EQ(c.pszOverall, OverallStatus(spooler, hPort, FULL_STATUS)) << strCase;
+    EXPECT_EQ(c.dwKept, KeptProtocol()) << strCase;
+    spooler.Registry().SetDword(strKey, L"USB001", 0);
+    const TPrinterStatus status = Block();
+    EXPECT_EQ(c.vecCodes[0], status.nStatusCode) << strCase;
+    EXPECT_EQ(c.vecCodes, std::vector<SHORT>(status.anNativeCodes, status.anNativeCodes + c.vecCodes.size()))
+        << strCase;
+    EXPECT_EQ(0, status.anNativeCodes[c.vecCodes.size()]) << strCase;
+    EXPECT_EQ(c.dwKept, KeptProtocol()) << strCase;
+  }
+}
+
 TEST_F(SatoPrinter, TheFullStatusReadsAllParameters) {
   UseLanguage(24);
   printer.SetBatteryHealth(2);

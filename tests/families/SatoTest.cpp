@@ -217,6 +217,8 @@ TEST(SatoMachine, LettersBecomeEntriesStatesAndTheCodesOfTheirCombinedRow) {
       {BIDIR_TYPE_SATCT, Status4('n'), {UnknownError}, OPERATION_OFFLINE, {'k'}},
       {BIDIR_TYPE_SAUTO, Status5('3', 'U'), {Online, CoverOpen, PrintheadOverheat, UnknownError}, OPERATION_OFFLINE,
        {2051, 1085}},
+      // An error letter without a row keeps its code.
+      {BIDIR_TYPE_SAUTO, Status5('2', 'Z'), {Printing, UnknownError}, OPERATION_OFFLINE, {2050, 1090}},
   };
   for (const auto& c : cases) {
     TSatoPrinter printer(c.dwBiDirType);

@@ -6,9 +6,9 @@ namespace {
 
 constexpr int STATUS_LENGTH = 9;
 
-bool IsStatusCharacter(BYTE nByte) { return nByte != 0 && strchr("YN0123456789", nByte) != nullptr; }
-
 }  // namespace
+
+bool CCabPortReader::IsStatusCharacter(BYTE nByte) { return nByte != 0 && strchr("YN0123456789", nByte) != nullptr; }
 
 bool CCabPortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, int) {
   int nRun = 0;

@@ -95,6 +95,16 @@ const TCabStatusRow* FindRow(const TCabStatusRow (&table)[N], SHORT nCode) {
 
 bool IsCab(DWORD dwBiDirType) { return dwBiDirType == CAB || dwBiDirType == CAB_APL || dwBiDirType == CAB_SQX; }
 
+// The SQX line: the online flag, the error letter or '-', seven flags and the twelve extended flags,
+// every character but the letter a status character. Anything else (the request echoed, noise that
+// happened to end in CR) is no answer.
+bool IsSqxReply(const std::string& strReply) {
+  if (strReply.size() < MAIN_STATUS_LENGTH + FLAG_COUNT) return false;
+  for (size_t i = 0; i < MAIN_STATUS_LENGTH + FLAG_COUNT; ++i)
+    if (i != 1 && !CCabPortReader::IsStatusCharacter(static_cast<BYTE>(strReply[i]))) return false;
+  return true;
+}
+
 }  // namespace
 
 TCabPrinterHandlerClass::TCabPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
@@ -157,13 +167,19 @@ DWORD TCabPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwAct
   std::wstring strJobText;
   DWORD dwPrinterState = CAB_RUN;
   const size_t nMinimum = GetId() == CAB_SQX ? SQX_REPLY_LENGTH : MAIN_STATUS_LENGTH;
+  std::string strReply;
   if (strFrame.size() >= nMinimum) {
-    std::string strReply(strFrame.c_str());
+    strReply = strFrame.c_str();
     if (!strReply.empty() && strReply.back() == '\r') strReply.pop_back();
     // An earlier answer may come first: the last characters are this one.
     if (strReply.size() > nMinimum) strReply.erase(0, strReply.size() - nMinimum);
-    DecodeStatus(strReply, pStatus, strJobText, dwPrinterState, GetId());
   }
+  // The SQX printers answer with a whole line; a frame without one is a query without an answer.
+  if (GetId() == CAB_SQX && !IsSqxReply(strReply)) {
+    WriteNotReached(*pStatus);
+    return 0;
+  }
+  if (!strReply.empty()) DecodeStatus(strReply, pStatus, strJobText, dwPrinterState, GetId());
   if (!pdwActivity) {
     dwDone = 1;
     return 1;
@@ -181,7 +197,8 @@ void TCabPrinterHandlerClass::DecodeStatus(const std::string& strReply, TPrinter
     dwPrinterState = CAB_STOP;
     return;
   }
-  auto CharacterCode = [&](size_t nIndex) { return static_cast<SHORT>(static_cast<signed char>(strReply[nIndex])); };
+  // The printer's character as its code, 0 to 255: never one of the monitor's negative codes.
+  auto CharacterCode = [&](size_t nIndex) { return static_cast<SHORT>(static_cast<BYTE>(strReply[nIndex])); };
   // The main codes first, then the flags; the block keeps the first twelve, the texts take all.
   std::vector<SHORT> vecCodes;
   size_t nMain = 1;

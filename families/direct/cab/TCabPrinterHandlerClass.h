@@ -26,10 +26,10 @@ public:
                              DWORD dwVersion) override;
 
   // One step of the exchange for the handler's language: 1 while it runs, once a reply was taken,
-  // and when the port cannot answer (status -1, done); 0 when the write failed or no reply came. In
-  // a job-time poll (pdwActivity given) the reply's job text is set and its verdict given: dwDone 1
-  // lets the job go on, an error sets *pdwActivity to ACTIVITY_PRINTER_ERROR; in a status query
-  // dwDone is 1 once a reply came.
+  // and when the port cannot answer (status -1, done); 0 when the write failed, no reply came or
+  // the SQX printer's frame holds no status line (status -1). In a job-time poll (pdwActivity
+  // given) the reply's job text is set and its verdict given: dwDone 1 lets the job go on, an error
+  // sets *pdwActivity to ACTIVITY_PRINTER_ERROR; in a status query dwDone is 1 once a reply came.
   DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
   // One reply (at least nine characters for the status) into the block's status numbers and
   // status code, the job text and the printer state.

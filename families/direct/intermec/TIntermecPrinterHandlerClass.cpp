@@ -158,8 +158,10 @@ LONG TIntermecPrinterHandlerClass::DecodeESIM(std::string strText, TPrinterStatu
 LONG TIntermecPrinterHandlerClass::DecodeIPL(const std::string& strReply, TPrinterStatus* pStatus) {
   const bool bDle = strReply.find(DLE) != std::string::npos;
   std::vector<LONG> vecCodes;
+  // Each byte is a code, 0 to 255: read signed, the upper half would be the monitor's own negative
+  // codes (-1 not reached, -3 printing, ...).
   for (char ch : strReply)
-    if (ch != DLE && ch != ' ') vecCodes.push_back(static_cast<signed char>(ch));
+    if (ch != DLE && ch != ' ') vecCodes.push_back(static_cast<BYTE>(ch));
   LONG nStatus = vecCodes.empty() ? 0 : vecCodes[0];
   if (pStatus) {
     // The printer's distinct codes, as many as the block holds.

@@ -37,7 +37,10 @@ constexpr SHORT FINAL_REPEAT_STATUS = 104;
 constexpr WORD ERROR_NONE = 0;
 constexpr WORD ERROR_BITS = 2120;
 constexpr WORD ERROR_3086 = 3086;
-constexpr WORD ERROR_UNKNOWN = 65535;
+constexpr BYTE LAST_STATE = 3;
+// The coder's unknown error (its code 65535) shows as 10002, and so does any error code or state
+// the coder's table does not list.
+constexpr SHORT UNKNOWN_ERROR_STATUS = 10002;
 
 enum ETransferState : DWORD {
   TRANSFER_START = 0,
@@ -145,23 +148,27 @@ DWORD TMacsaPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, DWO
     case EExchangeStep::Waiting:
       return 1;
     case EExchangeStep::Reply:
-      DecodeStatus(strReply, *pStatus);
-      dwDone = 1;
+      if (DecodeStatus(strReply, *pStatus))
+        dwDone = 1;
+      else
+        WriteNotReached(*pStatus);
       return 0;
     default:
       return 0;
   }
 }
 
-void TMacsaPrinterHandlerClass::DecodeStatus(const std::string& strReply, TPrinterStatus& status) {
+bool TMacsaPrinterHandlerClass::DecodeStatus(const std::string& strReply, TPrinterStatus& status) {
+  // Every frame of the coder starts with STX: other bytes are noise or an echo, no status.
+  if (strReply.empty() || strReply[0] != STX) return false;
   // The coder's reply is complete at 53 bytes, before the bit field: fields it does not hold read as 0.
   TMacsaStatusRecord record{};
   if (strReply.size() > TMacsaStatusRecord::REPLY_OFFSET)
     memcpy(&record, strReply.data() + TMacsaStatusRecord::REPLY_OFFSET,
            std::min(sizeof(record), strReply.size() - TMacsaStatusRecord::REPLY_OFFSET));
-  SHORT nFirst = status.anNativeCodes[0];
+  SHORT nFirst = UNKNOWN_ERROR_STATUS;
   if (record.wError == ERROR_NONE) {
-    if (record.nState <= 3) nFirst = static_cast<SHORT>(1001 + record.nState);
+    if (record.nState <= LAST_STATE) nFirst = static_cast<SHORT>(1001 + record.nState);
   } else if (record.wError == ERROR_BITS) {
     // The lowest raised bit, counted from 1.
     nFirst = 100;
@@ -172,14 +179,13 @@ void TMacsaPrinterHandlerClass::DecodeStatus(const std::string& strReply, TPrint
       }
   } else if (record.wError == ERROR_3086) {
     nFirst = 120;
-  } else if (record.wError == ERROR_UNKNOWN) {
-    nFirst = 10002;
   }
   SetFirstStatus(status, nFirst);
   status.awLevels[4] = static_cast<WORD>(record.dwLevel4);
   status.awLevels[5] = static_cast<WORD>(record.dwLevel5);
   status.awLevels[6] = static_cast<WORD>(record.dwLevel6);
   status.awLevels[7] = static_cast<WORD>(record.dwLevel7);
+  return true;
 }
 
 std::string TMacsaPrinterHandlerClass::MakeMessageFileName(const std::string& strDocumentName) {
@@ -260,14 +266,13 @@ bool TMacsaPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD*
 }
 
 bool TMacsaPrinterHandlerClass::StepStatus() {
-  // The status step never stops the transfer: without a reply the header follows all the same.
+  // The status step never stops the transfer: without a status the header follows all the same.
   const DWORD dwResult = Exchange(Bytes(STATUS_REQUEST), {TReplyRule::Count, {}, {}, STATUS_REPLY_MINIMUM});
-  if (dwResult == COMM_COMPLETE) {
-    TPrinterStatus status{};
-    status.cbSize = PRINTER_STATUS_SIZE;
-    const WORD wOne = 1;
-    memcpy(reinterpret_cast<BYTE*>(&status) + TRANSFER_STATUS_MARK, &wOne, sizeof(wOne));
-    DecodeStatus(Communicator().GetResponse(false), status);
+  TPrinterStatus status{};
+  status.cbSize = PRINTER_STATUS_SIZE;
+  const WORD wOne = 1;
+  memcpy(reinterpret_cast<BYTE*>(&status) + TRANSFER_STATUS_MARK, &wOne, sizeof(wOne));
+  if (dwResult == COMM_COMPLETE && DecodeStatus(Communicator().GetResponse(false), status)) {
     m_StatusCopy = status;
   } else {
     Communicator().Reset();

@@ -36,9 +36,10 @@ public:
   DWORD PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) override;
 
   // The status record at byte 14 of the reply into the block: the first status number and the
-  // status code from the error code and the printer state, four ink levels into slots 4 to 7. A
-  // field the reply does not hold reads as 0.
-  static void DecodeStatus(const std::string& strReply, TPrinterStatus& status);
+  // status code from the error code and the printer state (10002, the unknown error, for a code or
+  // state the coder does not list), four ink levels into slots 4 to 7. A field the reply does not
+  // hold reads as 0. A reply that does not start with STX is no status: false, the block untouched.
+  static bool DecodeStatus(const std::string& strReply, TPrinterStatus& status);
   // The message's name on the coder: the document name in lower case without the characters a
   // file name cannot hold, at most 12 characters and not past its first '.', then ".xml"; a name
   // of fewer than 16 characters carries its terminating zero.

@@ -108,7 +108,9 @@ DWORD TReinerPrinterHandlerClass::QueryDeviceStatus(LONG& nStatus, TPrinterStatu
     pStatus->awLevels[7] = record.Read<WORD>(RECORD_LEVEL_7);
     pStatus->anNativeCodes[0] = static_cast<SHORT>(dwDeviceStatus & 0xFFFF);
   }
-  nStatus = static_cast<SHORT>(dwDeviceStatus & 0xFFFF);
+  // The device's number, 0 to 65535: read signed, its upper half would be the monitor's own
+  // negative codes (-1 not reached, -3 printing, ...).
+  nStatus = static_cast<LONG>(dwDeviceStatus & 0xFFFF);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 
@@ -91,6 +92,16 @@ constexpr std::string_view SB_SEPARATORS = " .\0"sv;
 constexpr std::string_view SY_END = ")\0"sv;
 
 bool IsStatus4Length(size_t nLength) { return nLength == SATO_STATUS3_LENGTH || nLength == SATO_STATUS4_LENGTH; }
+
+// A Status5 frame names a state the printer has and an error by a letter or digit; a frame of
+// that length with other bytes there is no Status5 reply.
+bool IsStatus5Reply(const std::string& strFrame) {
+  const char chState = strFrame.at(STATUS5_STATE_OFFSET);
+  const unsigned char chError = static_cast<unsigned char>(strFrame.at(STATUS5_ERROR_OFFSET));
+  return std::any_of(std::begin(g_aSatoStatus5StateCodes), std::end(g_aSatoStatus5StateCodes),
+                     [chState](const TSatoStatusCode& row) { return row.dwKey == static_cast<BYTE>(chState); }) &&
+         chError < 0x80 && std::isalnum(chError);
+}
 
 // The leading decimal number of a text, read as the C library reads it (the spooler runs in the C
 // locale, so "." is the decimal point).
@@ -190,13 +201,13 @@ void CSatoCommon::Init(CPortCommunicator& communicator, TSatoStatusResult& data,
 }
 
 void CSatoCommon::AddStatusForCode(char chCode, std::span<const TSatoStatusCode> table, const char* pszName,
-                                   TStatusResult& result) {
+                                   TStatusResult& result, DWORD dwUnlistedCode) {
   const int nValue = static_cast<signed char>(chCode);
   const std::wstring strText = WidenReplyText(pszName) + L": " + std::to_wstring(nValue);
   const auto row = std::find_if(table.begin(), table.end(),
                                 [nValue](const TSatoStatusCode& code) { return static_cast<int>(code.dwKey) == nValue; });
   if (row == table.end()) {
-    result.AddStatus(UnknownError, strText);
+    result.AddStatusEntry(UnknownError, GetDefaultStatusType(UnknownError), strText, dwUnlistedCode);
     return;
   }
   for (DWORD dwID : row->aeIDs)
@@ -219,9 +230,12 @@ DWORD CSatoCommon::ParseStatus4Reply(const std::string& strFrame, TStatusQueryCo
 
 DWORD CSatoCommon::ParseStatus5Reply(const std::string& strFrame, TStatusQueryContext& context,
                                      TSatoStateContext& data) {
+  if (!IsStatus5Reply(strFrame)) return SENDER_FAILED;
   SaveStatusProtocol(SATO_PROTOCOL_STATUS5, data);
   AddStatusForCode(strFrame.at(STATUS5_STATE_OFFSET), g_aSatoStatus5StateCodes, "Status5", *context.m_pResult);
-  AddStatusForCode(strFrame.at(STATUS5_ERROR_OFFSET), g_aSatoStatus5ErrorCodes, "Status5", *context.m_pResult);
+  const char chError = strFrame.at(STATUS5_ERROR_OFFSET);
+  AddStatusForCode(chError, g_aSatoStatus5ErrorCodes, "Status5", *context.m_pResult,
+                   STATUS5_ERROR_BASE + static_cast<BYTE>(chError));
   return SENDER_DONE;
 }
 

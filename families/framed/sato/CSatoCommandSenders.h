@@ -61,12 +61,16 @@ public:
   // Saves protocol 1 and adds the statuses of the letter at byte 3: named "Status4" for a 27-byte
   // frame, "Status3" for an 11-byte one.
   static DWORD ParseStatus4Reply(const std::string& strFrame, TStatusQueryContext& context, TSatoStateContext& data);
-  // Saves protocol 2 and adds the statuses of the state digit (byte 13) and the error letter (14).
+  // Saves protocol 2 and adds the statuses of the state digit (byte 13) and the error letter (14);
+  // an error letter no row holds keeps its code, 1000 + its byte. A frame whose state digit is
+  // none of the printer's, or whose error byte is no letter or digit, is no Status5 reply: it
+  // fails, and nothing is saved or added.
   static DWORD ParseStatus5Reply(const std::string& strFrame, TStatusQueryContext& context, TSatoStateContext& data);
   // One entry for each status of the first row whose key is the byte (read as a signed 8-bit value),
-  // each with the text "<name>: <value>"; a byte no row holds gives UnknownError with that text.
+  // each with the text "<name>: <value>"; a byte no row holds gives UnknownError with that text and
+  // dwUnlistedCode as its printer code.
   static void AddStatusForCode(char chCode, std::span<const TSatoStatusCode> table, const char* pszName,
-                               TStatusResult& result);
+                               TStatusResult& result, DWORD dwUnlistedCode = NO_NATIVE_CODE);
   // Remembers the protocol, and saves it in the registry when the handler's names are known.
   static void SaveStatusProtocol(DWORD dwProtocol, TSatoStateContext& data);
 

@@ -158,10 +158,14 @@ void CSatoMachine::ConvertResult(TStatusRequest& request, TStatusQueryContext& c
   }
   std::vector<DWORD> vecPool;
   for (const TStatusEntry& entry : result.m_vecStatus) vecPool.push_back(entry.m_eID);
-  if (bStatus5)
+  if (bStatus5) {
     AppendCombinedCodes(g_aSatoStatus5ErrorCodes, std::move(vecPool), vecCodes);
-  else
+    // An error letter no row holds is still the printer's code.
+    for (const TStatusEntry& entry : result.m_vecStatus)
+      if (entry.m_nNativeCode != NO_NATIVE_CODE) vecCodes.push_back(static_cast<SHORT>(entry.m_nNativeCode));
+  } else {
     AppendCombinedCodes(g_aSatoStatus4Codes, std::move(vecPool), vecCodes);
+  }
 
   TPrinterStatus& status = *context.m_pStatus;
   CStatusBlockWriter writer(status, result.m_eOperationState == OPERATION_NOT_ACCESSIBLE ? 1 : 0);
