@@ -11,11 +11,7 @@ namespace {
 class DirectQuery : public CPrintJobFixture<CSimulatedPrinter> {
 protected:
   // The overall status of the full report.
-  std::wstring OverallStatus() {
-    const JsonDocument report = ParseReport(ReportText(spooler, hPort, FULL_STATUS));
-    if (report.HasParseError() || !report.IsObject() || !report.HasMember(L"overallStatus")) return L"(no report)";
-    return report[L"overallStatus"].GetString();
-  }
+  std::wstring OverallStatus() { return ::OverallStatus(ParseReport(ReportText(spooler, hPort, FULL_STATUS))); }
 };
 
 // TSC (45, 72), Brother (69), EasyPlug (18), MPCL (64), Imaje (8, 9), Clarity (41, 53, 54, 60, 61, 73,

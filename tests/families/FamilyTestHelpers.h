@@ -52,6 +52,12 @@ inline JsonDocument ParseReport(const std::wstring& strText) {
   return document;
 }
 
+// The report's "overallStatus" ("(no report)" when the text was no report).
+inline std::wstring OverallStatus(const JsonDocument& report) {
+  if (report.HasParseError() || !report.IsObject() || !report.HasMember(L"overallStatus")) return L"(no report)";
+  return report[L"overallStatus"].GetString();
+}
+
 // A list of the report's parameters as "id=value;" in their order (numbers in decimal).
 inline std::wstring ParameterText(const JsonDocument::ValueType& list) {
   std::wstring strParameters;

@@ -16,7 +16,9 @@
 
 namespace {
 
-TEST(KeyenceReader, TheFrameRunsFromTheLastEvToItsCr) {
+// The reply is "EV," and the codes, closed by CR. A bare "EV" is the request echoed (by the line or
+// the coder): the reply may still follow it.
+TEST(KeyenceReader, TheFrameRunsFromTheLastEvCommaToItsCr) {
   const struct {
     std::string strData;
     bool bComplete;
@@ -24,9 +26,13 @@ TEST(KeyenceReader, TheFrameRunsFromTheLastEvToItsCr) {
   } cases[] = {
       {"EV,001,101\r", true, "EV,001,101"},
       {"EV,0\r", true, "EV,0"},
-      {"EV,001", true, "EV,001"},
       {"xxEV,001\rEV,002\r", true, "EV,002"},
       {"ER,EV,01\r", true, "EV,01"},
+      {"EV\rEV,0\r", true, "EV,0"},
+      {"EV,001\rEV,00", true, "EV,001"},
+      {"EV\r", false, ""},
+      {"EV,001", false, ""},
+      {"EV", false, ""},
       {"E", false, ""},
       {"001,101\r", false, ""},
       {"", false, ""},
@@ -100,6 +106,28 @@ TEST(KeyenceEcho, ASilentCoderEndsTheCommandAtTwentySeconds) {
   EXPECT_EQ(4u, cbWritten);
 }
 
+// A job-time poll reads on past an echo of "EV": the -9 of a status being detected stands until the
+// reply comes, and without one the reader's time-out of 20 s leaves -1.
+TEST(KeyenceStatus, AnEchoAloneIsNoReplyAndTheTimeOutLeavesMinusOne) {
+  TTestHandler<TKeyencePrinterHandlerClass> test(71, L"COM1:");
+  test.pSystem->m_dqReads = {{"EV\r"}};
+  const DWORD dwStart = test.pSystem->m_dwTick;
+  TPrinterStatus status{};
+  DWORD dwActivity = ACTIVITY_WRITING, dwDone = 0, dwPoll = 1;
+  for (int nStep = 0; dwPoll == 1 && nStep < 100; ++nStep) {
+    dwPoll = test.pHandler->RequestStatus(&status, 71, &dwActivity, 0, &dwDone);
+    EXPECT_EQ(0u, dwDone);
+    if (dwPoll == 1) {
+      EXPECT_EQ(-9, status.nStatusCode);
+    }
+  }
+  EXPECT_EQ(0u, dwPoll);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.nStatusCode);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.anNativeCodes[0]);
+  EXPECT_GE(test.pSystem->m_dwTick - dwStart, 20000u);
+  EXPECT_EQ("EV\r", test.pSystem->m_strWritten);
+}
+
 class KeyencePrinter : public CPrintJobFixture<CKeyencePrinter> {
 protected:
   void SetUp() override {
@@ -120,6 +148,33 @@ TEST_F(KeyencePrinter, TheErrorListGivesTheNumbersAndTheWarningText) {
                                       L"Warning - Main Tank Empty Error, Ink Cartridge Empty Warning"));
   printer.SetSilent(true);
   EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
+}
+
+// What the coder answers to "EV" against the block and the report: an echo of the request is not
+// the answer; the error list behind it is read, and without one the coder was not reached.
+TEST_F(KeyencePrinter, OnlyTheErrorListAnswersTheStatusQueryNeverItsEcho) {
+  using EAnswer = CKeyencePrinter::EStatusAnswer;
+  const struct {
+    EAnswer eAnswer;
+    std::vector<int> vecErrors;
+    LONG nCode;
+    const wchar_t* pszOverall;
+  } cases[] = {
+      {EAnswer::ErrorList, {}, 0, L"ok"},
+      {EAnswer::ErrorList, {1, 101}, 1, L"error"},
+      {EAnswer::EchoThenErrorList, {}, 0, L"ok"},
+      {EAnswer::EchoThenErrorList, {1, 101}, 1, L"error"},
+      {EAnswer::EchoOnly, {1, 101}, STATUS_CODE_NO_ANSWER, L"error"},
+  };
+  for (const auto& c : cases) {
+    const std::string strCase = std::to_string(static_cast<int>(c.eAnswer)) + "/" + std::to_string(c.vecErrors.size());
+    printer.SetStatusAnswer(c.eAnswer);
+    printer.SetErrors(c.vecErrors);
+    const TPrinterStatus status = Block();
+    EXPECT_EQ(c.nCode, status.nStatusCode) << strCase;
+    EXPECT_EQ(c.nCode, status.anNativeCodes[0]) << strCase;
+    EXPECT_EQ(c.pszOverall, OverallStatus(ParseReport(ReportText(spooler, hPort, FULL_STATUS)))) << strCase;
+  }
 }
 
 TEST_F(KeyencePrinter, EachCommandIsEchoedAndTheEndOfTheJobGoesOutAsItIs) {
