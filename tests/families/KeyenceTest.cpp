@@ -11,6 +11,7 @@
 #include "direct/keyence/TKeyencePrinterHandlerClass.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,41 @@ TEST(KeyenceEcho, ASilentCoderEndsTheCommandAtTwentySeconds) {
   EXPECT_EQ(4u, cbWritten);
 }
 
+// Once a command failed (no echo in time, an echo of something else, a refusal), the coder has not
+// taken the job: what the spooler offers next is neither sent nor waited for.
+TEST(KeyenceEcho, AfterAFailedCommandTheJobsLaterDataFailAtOnce) {
+  const struct {
+    const char* pszCase;
+    std::deque<CFakeSystem::TRead> dqEcho;
+  } cases[] = {
+      {"silent", {}},
+      {"another echo", {{"XY\r"}}},
+      {"refused", {{"ER,AB,02\r"}}},
+  };
+  for (const auto& c : cases) {
+    TTestHandler<TKeyenceJobState> test(71, L"COM1:");
+    test.pHandler->SetJobOk();
+    test.pSystem->m_dqReads = c.dqEcho;
+    std::string strData = "AB1\rCD2\r";
+    DWORD cbWritten = 0;
+    EXPECT_FALSE(test.pHandler->SendToPrinter(reinterpret_cast<LPBYTE>(strData.data()),
+                                              static_cast<DWORD>(strData.size()), &cbWritten, 10, 10, nullptr))
+        << c.pszCase;
+    EXPECT_EQ(0u, test.pHandler->JobOk()) << c.pszCase;
+    const DWORD dwFailedAt = test.pSystem->m_dwTick;
+    const std::string strSent = test.pSystem->m_strWritten;
+    std::string strAgain = "CD2\rEF3\r";
+    for (int nOffer = 0; nOffer < 3; ++nOffer) {
+      EXPECT_FALSE(test.pHandler->SendToPrinter(reinterpret_cast<LPBYTE>(strAgain.data()),
+                                                static_cast<DWORD>(strAgain.size()), &cbWritten, 10, 10, nullptr))
+          << c.pszCase;
+      EXPECT_EQ(0u, cbWritten) << c.pszCase;
+    }
+    EXPECT_EQ(dwFailedAt, test.pSystem->m_dwTick) << c.pszCase;
+    EXPECT_EQ(strSent, test.pSystem->m_strWritten) << c.pszCase;
+  }
+}
+
 // A job-time poll reads on past an echo of "EV": the -9 of a status being detected stands until the
 // reply comes, and without one the reader's time-out of 20 s leaves -1.
 TEST(KeyenceStatus, AnEchoAloneIsNoReplyAndTheTimeOutLeavesMinusOne) {
@@ -192,6 +228,29 @@ TEST_F(KeyencePrinter, ARefusedCommandFailsTheJobWithTheReason) {
   const auto& vecTexts = spooler.Model().GetJob(PRINTER, run.dwJobId).vecStatusTexts;
   EXPECT_NE(vecTexts.end(),
             std::find(vecTexts.begin(), vecTexts.end(), L"Label update failed - Status errorPriority error"));
+}
+
+// The spooler offers the data of a failed write again: after the refusal nothing more reaches the
+// coder in that job, and each offer fails at once with a write fault. The next job starts afresh.
+TEST_F(KeyencePrinter, AfterARefusedCommandTheJobsLaterWritesFailAtOnce) {
+  printer.Refuse("BC", 3);
+  const std::string strJob = "AB1\rBC2\rCD3\r";
+  ASSERT_TRUE(StartJob());
+  const CSpoolerStandIn::TWriteOutcome refused = spooler.Write(hPort, strJob);
+  EXPECT_FALSE(refused.bResult);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), refused.dwError);
+  const std::string strReceived = printer.Received();
+  for (int nOffer = 0; nOffer < 3; ++nOffer) {
+    const CSpoolerStandIn::TWriteOutcome again = spooler.Write(hPort, strJob);
+    EXPECT_FALSE(again.bResult);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), again.dwError);
+  }
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_EQ(strReceived, printer.Received());
+  EXPECT_EQ((std::vector<std::string>{"AB1\r", "BC2\r"}), printer.Commands());
+  const TJobRun next = RunJob("AB1\rCD3\r");
+  EXPECT_TRUE(next.outcome.bResult);
+  EXPECT_EQ((std::vector<std::string>{"AB1\r", "BC2\r", "AB1\r", "CD3\r"}), printer.Commands());
 }
 
 TEST_F(KeyencePrinter, ACommandSplitAcrossSpoolerBlocksArrivesWhole) {
