@@ -1,5 +1,6 @@
 // The direct-query families behind the real DLL, on a printer that is not there: the block and the
-// JSON report both say it was not reached, never "ready" or "ok".
+// JSON report both say it was not reached, never "ready" or "ok". The families without a status
+// query ask nothing at all.
 
 #include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
@@ -38,6 +39,19 @@ TEST_F(DirectQuery, ASilentPrinterIsNotReachedAfterOneStep) {
     UseLanguage(dwLanguage);
     EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode) << dwLanguage;
     EXPECT_EQ(L"error", OverallStatus()) << dwLanguage;
+  }
+}
+
+// Mectec (20), Leibinger (26), Kortho (27) and Hitachi on its serial protocol (31) have no status
+// query: nothing is sent, and the block and the report say what an empty block says, 0 and "ok".
+TEST_F(DirectQuery, TheFamiliesWithoutAStatusQueryAskNothingAndAnswerZero) {
+  for (DWORD dwLanguage : {20u, 26u, 27u, 31u}) {
+    UseLanguage(dwLanguage);
+    const TPrinterStatus status = Block();
+    EXPECT_EQ(0, status.nStatusCode) << dwLanguage;
+    EXPECT_EQ(0, status.anNativeCodes[0]) << dwLanguage;
+    EXPECT_EQ(L"ok", OverallStatus()) << dwLanguage;
+    EXPECT_EQ("", printer.Received()) << dwLanguage;
   }
 }
 

@@ -47,14 +47,16 @@ TEST_F(HitachiPrinter, TheRegisterPollFillsStatusNumbersTenToTwelveAndTheLevels)
   for (size_t i = 1; i < 8; ++i) EXPECT_EQ(105 + i, status.awLevels[i]) << i;
 }
 
-TEST_F(HitachiPrinter, ACoderThatDoesNotAnswerOrTheSerialProtocolIsNotReached) {
+// A silent coder on Modbus/TCP was not reached; the serial protocol has no status query: nothing is
+// sent and the block stays as it was given, 0.
+TEST_F(HitachiPrinter, ASilentCoderIsNotReachedAndTheSerialProtocolIsNotAsked) {
   printer.SetSilent(true);
   EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
   printer.SetSilent(false);
   UseLanguage(HITACHI);
   const size_t cbBefore = printer.Received().size();
-  EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
-  EXPECT_EQ(cbBefore, printer.Received().size());  // the serial protocol has no status query
+  EXPECT_EQ(0, Block().nStatusCode);
+  EXPECT_EQ(cbBefore, printer.Received().size());
 }
 
 TEST_F(HitachiPrinter, AWriteThatTheCoderAcknowledgesGoesOnAnExceptionAbortsTheJob) {

@@ -300,7 +300,7 @@ TEST_P(HostilePrinter, EveryCallEndsInTimeWithoutAReadyFromNothing) {
     dwLongestStatus = std::max(dwLongestStatus, dwTaken);
     EXPECT_LE(dwTaken, bounds.dwStatusMs) << "status";
     // A trickle delivers the printer's real reply in the end, and a text reply with its first bytes
-    // spoilt may still be whole; the generic handlers never ask.
+    // spoilt may still be whole; the generic handlers and the families without a status query never ask.
     if (eKind != EHostile::TRICKLE && eKind != EHostile::HUGE_LENGTHS && bounds.bChecksTheBlock) {
       EXPECT_NE(0, status.nStatusCode) << "a misbehaving printer read as ready";
     }
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TFamilyBounds{71, ONE_REPLY_MS}, TFamilyBounds{74, ONE_REPLY_MS},
                       TFamilyBounds{3, INTERMEC_MS}, TFamilyBounds{4, INTERMEC_MS}, TFamilyBounds{5, INTERMEC_MS},
                       TFamilyBounds{6, INTERMEC_MS}, TFamilyBounds{26, NEVER_ASKS_MS, false},
-                      TFamilyBounds{27, NEVER_ASKS_MS, false}, TFamilyBounds{31, NEVER_ASKS_MS},
+                      TFamilyBounds{27, NEVER_ASKS_MS, false}, TFamilyBounds{31, NEVER_ASKS_MS, false},
                       TFamilyBounds{44, ONE_REPLY_MS}, TFamilyBounds{49, WEBER_BLUHM_MS}),
     [](const ::testing::TestParamInfo<TFamilyBounds>& info) {
       return "Id" + std::to_string(info.param.dwBiDirType);

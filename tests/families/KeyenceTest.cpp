@@ -11,12 +11,15 @@
 #include "direct/keyence/TKeyencePrinterHandlerClass.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
 namespace {
 
-TEST(KeyenceReader, TheFrameRunsFromTheLastEvToItsCr) {
+// The reply is "EV," and the codes, closed by CR. A bare "EV" is the request echoed (by the line or
+// the coder): the reply may still follow it.
+TEST(KeyenceReader, TheFrameRunsFromTheLastEvCommaToItsCr) {
   const struct {
     std::string strData;
     bool bComplete;
@@ -24,9 +27,13 @@ TEST(KeyenceReader, TheFrameRunsFromTheLastEvToItsCr) {
   } cases[] = {
       {"EV,001,101\r", true, "EV,001,101"},
       {"EV,0\r", true, "EV,0"},
-      {"EV,001", true, "EV,001"},
       {"xxEV,001\rEV,002\r", true, "EV,002"},
       {"ER,EV,01\r", true, "EV,01"},
+      {"EV\rEV,0\r", true, "EV,0"},
+      {"EV,001\rEV,00", true, "EV,001"},
+      {"EV\r", false, ""},
+      {"EV,001", false, ""},
+      {"EV", false, ""},
       {"E", false, ""},
       {"001,101\r", false, ""},
       {"", false, ""},
@@ -100,6 +107,63 @@ TEST(KeyenceEcho, ASilentCoderEndsTheCommandAtTwentySeconds) {
   EXPECT_EQ(4u, cbWritten);
 }
 
+// Once a command failed (no echo in time, an echo of something else, a refusal), the coder has not
+// taken the job: what the spooler offers next is neither sent nor waited for.
+TEST(KeyenceEcho, AfterAFailedCommandTheJobsLaterDataFailAtOnce) {
+  const struct {
+    const char* pszCase;
+    std::deque<CFakeSystem::TRead> dqEcho;
+  } cases[] = {
+      {"silent", {}},
+      {"another echo", {{"XY\r"}}},
+      {"refused", {{"ER,AB,02\r"}}},
+  };
+  for (const auto& c : cases) {
+    TTestHandler<TKeyenceJobState> test(71, L"COM1:");
+    test.pHandler->SetJobOk();
+    test.pSystem->m_dqReads = c.dqEcho;
+    std::string strData = "AB1\rCD2\r";
+    DWORD cbWritten = 0;
+    EXPECT_FALSE(test.pHandler->SendToPrinter(reinterpret_cast<LPBYTE>(strData.data()),
+                                              static_cast<DWORD>(strData.size()), &cbWritten, 10, 10, nullptr))
+        << c.pszCase;
+    EXPECT_EQ(0u, test.pHandler->JobOk()) << c.pszCase;
+    const DWORD dwFailedAt = test.pSystem->m_dwTick;
+    const std::string strSent = test.pSystem->m_strWritten;
+    std::string strAgain = "CD2\rEF3\r";
+    for (int nOffer = 0; nOffer < 3; ++nOffer) {
+      EXPECT_FALSE(test.pHandler->SendToPrinter(reinterpret_cast<LPBYTE>(strAgain.data()),
+                                                static_cast<DWORD>(strAgain.size()), &cbWritten, 10, 10, nullptr))
+          << c.pszCase;
+      EXPECT_EQ(0u, cbWritten) << c.pszCase;
+    }
+    EXPECT_EQ(dwFailedAt, test.pSystem->m_dwTick) << c.pszCase;
+    EXPECT_EQ(strSent, test.pSystem->m_strWritten) << c.pszCase;
+  }
+}
+
+// A job-time poll reads on past an echo of "EV": the -9 of a status being detected stands until the
+// reply comes, and without one the reader's time-out of 20 s leaves -1.
+TEST(KeyenceStatus, AnEchoAloneIsNoReplyAndTheTimeOutLeavesMinusOne) {
+  TTestHandler<TKeyencePrinterHandlerClass> test(71, L"COM1:");
+  test.pSystem->m_dqReads = {{"EV\r"}};
+  const DWORD dwStart = test.pSystem->m_dwTick;
+  TPrinterStatus status{};
+  DWORD dwActivity = ACTIVITY_WRITING, dwDone = 0, dwPoll = 1;
+  for (int nStep = 0; dwPoll == 1 && nStep < 100; ++nStep) {
+    dwPoll = test.pHandler->RequestStatus(&status, 71, &dwActivity, 0, &dwDone);
+    EXPECT_EQ(0u, dwDone);
+    if (dwPoll == 1) {
+      EXPECT_EQ(-9, status.nStatusCode);
+    }
+  }
+  EXPECT_EQ(0u, dwPoll);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.nStatusCode);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.anNativeCodes[0]);
+  EXPECT_GE(test.pSystem->m_dwTick - dwStart, 20000u);
+  EXPECT_EQ("EV\r", test.pSystem->m_strWritten);
+}
+
 class KeyencePrinter : public CPrintJobFixture<CKeyencePrinter> {
 protected:
   void SetUp() override {
@@ -122,6 +186,33 @@ TEST_F(KeyencePrinter, TheErrorListGivesTheNumbersAndTheWarningText) {
   EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
 }
 
+// What the coder answers to "EV" against the block and the report: an echo of the request is not
+// the answer; the error list behind it is read, and without one the coder was not reached.
+TEST_F(KeyencePrinter, OnlyTheErrorListAnswersTheStatusQueryNeverItsEcho) {
+  using EAnswer = CKeyencePrinter::EStatusAnswer;
+  const struct {
+    EAnswer eAnswer;
+    std::vector<int> vecErrors;
+    LONG nCode;
+    const wchar_t* pszOverall;
+  } cases[] = {
+      {EAnswer::ErrorList, {}, 0, L"ok"},
+      {EAnswer::ErrorList, {1, 101}, 1, L"error"},
+      {EAnswer::EchoThenErrorList, {}, 0, L"ok"},
+      {EAnswer::EchoThenErrorList, {1, 101}, 1, L"error"},
+      {EAnswer::EchoOnly, {1, 101}, STATUS_CODE_NO_ANSWER, L"error"},
+  };
+  for (const auto& c : cases) {
+    const std::string strCase = std::to_string(static_cast<int>(c.eAnswer)) + "/" + std::to_string(c.vecErrors.size());
+    printer.SetStatusAnswer(c.eAnswer);
+    printer.SetErrors(c.vecErrors);
+    const TPrinterStatus status = Block();
+    EXPECT_EQ(c.nCode, status.nStatusCode) << strCase;
+    EXPECT_EQ(c.nCode, status.anNativeCodes[0]) << strCase;
+    EXPECT_EQ(c.pszOverall, OverallStatus(spooler, hPort, FULL_STATUS)) << strCase;
+  }
+}
+
 TEST_F(KeyencePrinter, EachCommandIsEchoedAndTheEndOfTheJobGoesOutAsItIs) {
   const TJobRun run = RunJob("AB1\rCD2\rEF");
   EXPECT_TRUE(run.outcome.bResult);
@@ -137,6 +228,29 @@ TEST_F(KeyencePrinter, ARefusedCommandFailsTheJobWithTheReason) {
   const auto& vecTexts = spooler.Model().GetJob(PRINTER, run.dwJobId).vecStatusTexts;
   EXPECT_NE(vecTexts.end(),
             std::find(vecTexts.begin(), vecTexts.end(), L"Label update failed - Status errorPriority error"));
+}
+
+// The spooler offers the data of a failed write again: after the refusal nothing more reaches the
+// coder in that job, and each offer fails at once with a write fault. The next job starts afresh.
+TEST_F(KeyencePrinter, AfterARefusedCommandTheJobsLaterWritesFailAtOnce) {
+  printer.Refuse("BC", 3);
+  const std::string strJob = "AB1\rBC2\rCD3\r";
+  ASSERT_TRUE(StartJob());
+  const CSpoolerStandIn::TWriteOutcome refused = spooler.Write(hPort, strJob);
+  EXPECT_FALSE(refused.bResult);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), refused.dwError);
+  const std::string strReceived = printer.Received();
+  for (int nOffer = 0; nOffer < 3; ++nOffer) {
+    const CSpoolerStandIn::TWriteOutcome again = spooler.Write(hPort, strJob);
+    EXPECT_FALSE(again.bResult);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), again.dwError);
+  }
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_EQ(strReceived, printer.Received());
+  EXPECT_EQ((std::vector<std::string>{"AB1\r", "BC2\r"}), printer.Commands());
+  const TJobRun next = RunJob("AB1\rCD3\r");
+  EXPECT_TRUE(next.outcome.bResult);
+  EXPECT_EQ((std::vector<std::string>{"AB1\r", "BC2\r", "AB1\r", "CD3\r"}), printer.Commands());
 }
 
 TEST_F(KeyencePrinter, ACommandSplitAcrossSpoolerBlocksArrivesWhole) {

@@ -227,6 +227,10 @@ TEST_F(MectecPrinter, ABarcodeWithoutDataIsDroppedAndTheJobGoesOn) {
   EXPECT_EQ("LABEL", printer.Documents().back().strData.substr(printer.Documents().back().strData.size() - 5));
 }
 
-TEST_F(MectecPrinter, TheCoderCannotBeAsked) { EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode); }
+// The coder has no status query: nothing is sent, and the block stays as it was given, 0.
+TEST_F(MectecPrinter, TheCoderIsNeverAskedForItsStatus) {
+  EXPECT_EQ(0, Block().nStatusCode);
+  EXPECT_EQ("", printer.Received());
+}
 
 }  // namespace

@@ -114,6 +114,25 @@ TEST_F(UltimatePrinter, ABadStatusAsksNoValuesAndAMarkerNotReachedGivesMinusOne)
   EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.anNativeCodes[0]);
 }
 
+// A marker that answers its status but not a value query: the chain of queries stops there, the
+// status stands in the block and in the report, and the query left unanswered is dropped, so the
+// next query asks for the status afresh instead of reading that query's late answer.
+TEST_F(UltimatePrinter, AValueQueryLeftUnansweredLeavesTheStatusStanding) {
+  printer.LeaveUnanswered("GetVersion;");
+  const JsonDocument report = ParseReport(ReportText(spooler, hPort, FULL_STATUS));
+  ASSERT_FALSE(report.HasParseError());
+  EXPECT_STREQ(L"online", report[L"operationState"].GetString());
+  EXPECT_EQ(L"CurrentJob=Job7;", ParameterText(report[L"deviceParameters"]));
+  EXPECT_EQ(0, printer.RequestCount("GetEmissionSource;"));
+  std::vector<std::wstring> vecEntries;
+  for (const auto& entry : report[L"deviceStatus"].GetArray()) vecEntries.push_back(entry[L"internalId"].GetString());
+  EXPECT_EQ(std::vector<std::wstring>{L"UP_LaserStatusReady"}, vecEntries);
+  const TPrinterStatus status = Block();
+  EXPECT_EQ(7001, status.nStatusCode);
+  EXPECT_EQ(7001, status.anNativeCodes[0]);
+  EXPECT_EQ(2, printer.RequestCount("GetStatus;"));
+}
+
 TEST_F(UltimatePrinter, TheJobGoesLineByLineEachAnswered) {
   const std::string strJob = "SetText(a);\r\nSetText(b\\;\r\nc);\r\nMark();\r\n";
   const TJobRun run = RunJob(strJob);

@@ -44,11 +44,8 @@ void THitachiPrinterHandlerClass::StartExchange(CPortCommunicator& communicator)
 
 DWORD THitachiPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, DWORD& dwDone) {
   dwDone = 1;
-  if (GetId() != BIDIR_TYPE_HITMOD) {
-    // The serial protocol has no status query: nothing is sent, and nothing reached the printer.
-    WriteNotReached(*pStatus);
-    return 0;
-  }
+  // The serial protocol has no status query: nothing is asked, and the block stays as it was given.
+  if (GetId() != BIDIR_TYPE_HITMOD) return 0;
   std::string strReply;
   const EExchangeStep eStep = StepExchange(pStatus, strReply);
   if (eStep == EExchangeStep::Waiting) return 1;

@@ -4,16 +4,15 @@ CKeyencePortReader::CKeyencePortReader(CSystem* pSystem, HANDLE hPort, TLog* pOw
     : CPortReader(pSystem, hPort, pOwner, 1024) {}
 
 bool CKeyencePortReader::CustomCheckFunction(const BYTE* pBuffer, int nReceived, int) {
-  for (int p = nReceived - 2; p >= 0; --p) {
-    if (pBuffer[p] != 'E' || pBuffer[p + 1] != 'V') continue;
-    m_nFrameStart = p;
-    m_nFrameEnd = nReceived;
-    for (int q = p + 2; q < nReceived; ++q) {
-      if (pBuffer[q] == '\r') {
-        m_nFrameEnd = q;
-        break;
-      }
+  int nCr = -1;  // the first CR behind position p, if any
+  for (int p = nReceived - 1; p >= 0; --p) {
+    if (pBuffer[p] == '\r') {
+      nCr = p;
+      continue;
     }
+    if (nCr < 0 || p + 2 >= nCr || pBuffer[p] != 'E' || pBuffer[p + 1] != 'V' || pBuffer[p + 2] != ',') continue;
+    m_nFrameStart = p;
+    m_nFrameEnd = nCr;
     return true;
   }
   return false;

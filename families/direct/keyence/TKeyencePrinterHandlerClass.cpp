@@ -180,10 +180,16 @@ bool TKeyencePrinterHandlerClass::ReadEcho(std::string& strEcho) {
   return false;
 }
 
+bool TKeyencePrinterHandlerClass::FailJob() {
+  m_bJobOk = 0;
+  m_bCommandFailed = true;
+  return false;
+}
+
 bool TKeyencePrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit,
                                                 DWORD dwPauseMs, TSharedProgress* pProgress) {
   *pcbWritten = 0;
-  if (cbData == 0) return false;
+  if (cbData == 0 || m_bCommandFailed) return false;
   const std::string strData = m_cutCommand.Join(pData, cbData);
   size_t nStart = 0;
   bool bLastSent = true;
@@ -197,15 +203,13 @@ bool TKeyencePrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWOR
     std::string strEcho;
     if (!ReadEcho(strEcho)) {
       SetJobStatusText(NOT_ACCESSIBLE_TEXT);
-      m_bJobOk = 0;
-      return false;
+      return FailJob();
     }
     const std::string_view command = std::string_view(strData).substr(nStart, 2);
     if (strEcho.back() == '\r' && strEcho.compare(0, 2, command) != 0) {
       if (strEcho.compare(0, 2, "ER") == 0 && strEcho.size() >= 5 && strEcho.compare(3, 2, command) == 0)
         SetJobStatusText(RefusalText(strEcho).c_str());
-      m_bJobOk = 0;
-      return false;
+      return FailJob();
     }
     nStart = nEnd + 1;
   }
@@ -220,5 +224,8 @@ bool TKeyencePrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWOR
 }
 
 BOOL TKeyencePrinterHandlerClass::EndDocument() {
-  return m_cutCommand.EndJob(*this, m_bJobOk != 0, [this] { return TDirectQueryHandlerClass::EndDocument(); });
+  const BOOL bEnded =
+      m_cutCommand.EndJob(*this, m_bJobOk != 0, [this] { return TDirectQueryHandlerClass::EndDocument(); });
+  m_bCommandFailed = false;
+  return bEnded;
 }

@@ -2,6 +2,7 @@
 // The port handler of the Keyence ink-jet coders (language id 71). Commands end in CR. "EV" asks
 // for the coder's error list, shown as a "Warning - " job text; the job goes to the coder command
 // by command, each echoed by the coder or refused with "ER", which fails the job with the reason.
+// Once a command failed, the rest of the job is neither sent nor waited for.
 
 #include "CutCommand.h"
 #include "TDirectQueryHandlerClass.h"
@@ -13,7 +14,7 @@ class TKeyencePrinterHandlerClass : public TDirectQueryHandlerClass {
 public:
   TKeyencePrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  // A command the last buffer cut off goes out as it is, no echo awaited.
+  // A command the last buffer cut off goes out as it is, no echo awaited, unless a command failed.
   BOOL EndDocument() override;
   DWORD IsBiDirPort(LPCWSTR, DWORD) override { return 1; }
   DWORD UseFamilyParserFirst() override { return 1; }
@@ -37,6 +38,12 @@ protected:
 private:
   // The coder's echo of one command; false when none came in time.
   bool ReadEcho(std::string& strEcho);
+  // A command the coder did not take (no echo in time, another echo, a refusal): the job has failed.
+  // Returns false, the send's answer.
+  bool FailJob();
 
   CCutCommand m_cutCommand;
+  // Set by FailJob until the job ends: the data the spooler offers again (it does so after a failed
+  // write) go nowhere, instead of each command being sent and waited for once more.
+  bool m_bCommandFailed = false;
 };

@@ -1,7 +1,6 @@
 #include "TMectecPrinterHandlerClass.h"
 
 #include "AsciiControl.h"
-#include "StatusBlockWriter.h"
 #include "System.h"
 #include "TMectecFrame.h"
 #include "TParseHandlerMectec.h"
@@ -32,12 +31,6 @@ TMectecPrinterHandlerClass::TMectecPrinterHandlerClass(DWORD* pPortState, CSyste
     : TPortHandlerClass(pPortState, pSystem, pContext) {
   SetParseHandler(nullptr);
   SetParseHandler2(std::make_unique<TParseHandlerMectec>());
-}
-
-DWORD TMectecPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD, DWORD) {
-  WriteNotReached(*pStatus);
-  *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
-  return 0;
 }
 
 std::string TMectecPrinterHandlerClass::CommandText(size_t nStart, size_t nMaxLength) const {

@@ -20,9 +20,8 @@ class TMectecPrinterHandlerClass : public TPortHandlerClass {
 public:
   TMectecPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  // The coder cannot be asked: the block says it was not reached.
-  DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
-                             DWORD dwVersion) override;
+  // The coder has no status query: nothing is asked, and the block stays as it was given.
+  DWORD GetStatusFromPrinter(DWORD*, TPrinterStatus*, DWORD, DWORD) override { return 0; }
   DWORD RequestStatus(TPrinterStatus*, DWORD, DWORD*, BYTE, DWORD*) override { return 0; }
   DWORD UseFamilyParserFirst() override { return 1; }
   // A field command that has passed, from the bytes the core kept of it.

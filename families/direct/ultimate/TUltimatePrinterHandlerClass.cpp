@@ -256,6 +256,13 @@ DWORD TUltimatePrinterHandlerClass::Poll(TPrinterStatus* pStatus, DWORD* pdwResu
                              QueryValue("GetMarkingCounter;", BatchPrintCount, false, pdwResult, result) &&
                              QueryValue("GetProductCounter;", BatchProductCount, false, pdwResult, result);
       if (!bAnswered) dwAnswer = 0;
+      if (!bAnswered && IsExchangeUnderWay()) {
+        // The status came; a value query that got no answer within its read pass is not waited for.
+        // It is dropped, so that the next poll asks for the status afresh instead of reading that
+        // query's late answer as a status, and the operation state is the status's alone.
+        m_pPortCommunicator->Reset();
+        result.m_eOperationState = OPERATION_UNKNOWN;
+      }
     }
   } else {
     ReportExchangeStep(dwStep, pdwResult, result);
@@ -276,7 +283,7 @@ DWORD TUltimatePrinterHandlerClass::GetStatusFromPrinter(TStatusRequest& request
   TStatusResult fallback;
   TStatusResult& result = context.m_pResult ? *context.m_pResult : fallback;
   const DWORD dwAnswer = Poll(context.m_pStatus, nullptr, bExtended, result);
-  // A query answers now: a reply that did not come in its read pass is not read by a later one.
+  // A query answers now: a status reply that did not come in its read pass is not read by a later one.
   if (IsExchangeUnderWay()) {
     m_pPortCommunicator->Reset();
     if (context.m_pStatus) WriteNotReached(*context.m_pStatus);

@@ -28,7 +28,8 @@ public:
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
 
   // One poll into the block (or none) and the result: 1 to go on, 0 to stop. pdwResult (or none)
-  // is 1 once a reply let the job go on. bExtended asks the six further queries after a good status.
+  // is 1 once a reply let the job go on. bExtended asks the six further queries after a good status,
+  // each while the one before answered; the block keeps the status whatever they bring.
   DWORD Poll(TPrinterStatus* pStatus, DWORD* pdwResult, bool bExtended, TStatusResult& result);
   // A status frame (number, ";", text) into the block and the result; true: the marker may go on.
   static bool ParseStatus(const std::string& strFrame, TPrinterStatus* pStatus, TStatusResult& result);

@@ -17,6 +17,8 @@ std::string ThreeDigits(int nCode) {
 
 void CKeyencePrinter::SetErrors(const std::vector<int>& vecCodes) { SetLocked(m_vecErrors, vecCodes); }
 
+void CKeyencePrinter::SetStatusAnswer(EStatusAnswer eAnswer) { SetLocked(m_eStatusAnswer, eAnswer); }
+
 void CKeyencePrinter::Refuse(const std::string& strCommand, int nCode) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_strRefused = strCommand;
@@ -48,6 +50,9 @@ CKeyencePrinter::TScan CKeyencePrinter::ScanRequest(std::string_view bytes) cons
 
 std::string CKeyencePrinter::Answer(std::string_view request, const std::string& strKind) {
   if (strKind == EV) {
+    if (m_eStatusAnswer != EStatusAnswer::ErrorList) SendLocked(std::string(request));
+    if (m_eStatusAnswer == EStatusAnswer::EchoOnly) return {};
+    if (m_vecErrors.empty()) return "EV,0\r";
     std::string strAnswer = EV;
     for (int nCode : m_vecErrors) strAnswer += "," + ThreeDigits(nCode);
     return strAnswer + "\r";

@@ -28,6 +28,11 @@ void CUltimatePrinter::SetValue(const std::string& strQuery, const std::string& 
   m_mapValues[strQuery] = strFields;
 }
 
+void CUltimatePrinter::LeaveUnanswered(const std::string& strQuery) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_setUnanswered.insert(strQuery);
+}
+
 void CUltimatePrinter::RefuseLine(int nLine, const std::string& strNumber) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_nRefusedLine = nLine;
@@ -62,6 +67,7 @@ CUltimatePrinter::TScan CUltimatePrinter::ScanRequest(std::string_view bytes) co
 
 std::string CUltimatePrinter::Answer(std::string_view request, const std::string& strKind) {
   const std::string strAck = std::string(1, ACK) + ";";
+  if (m_setUnanswered.count(strKind)) return {};
   if (strKind == "GetStatus;") return strAck + m_strNumber + ";" + m_strText + ";\r\n";
   if (strKind != LABEL_LINE) return strAck + "0000;" + m_mapValues[strKind] + "\r\n";
   const int nLine = static_cast<int>(m_vecLabelLines.size());

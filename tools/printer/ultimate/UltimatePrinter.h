@@ -7,6 +7,7 @@
 #include "RequestScanningPrinter.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
   void SetStatus(const std::string& strNumber, const std::string& strText);
   // The answer's fields behind ACK ";" "0000" ";" for a query line such as "GetJob;".
   void SetValue(const std::string& strQuery, const std::string& strFields);
+  // The query (such as "GetVersion;") is taken and never answered.
+  void LeaveUnanswered(const std::string& strQuery);
   // The label-update line whose index (from 0) is nLine is refused with the number.
   void RefuseLine(int nLine, const std::string& strNumber);
   std::vector<std::string> LabelLines() const;
@@ -32,6 +35,7 @@ private:
   std::string m_strNumber = "0000";
   std::string m_strText = "LaserStatusReady";
   std::map<std::string, std::string> m_mapValues;
+  std::set<std::string> m_setUnanswered;
   int m_nRefusedLine = -1;
   std::string m_strRefusal;
   std::vector<std::string> m_vecLabelLines;
