@@ -3,6 +3,7 @@
 #include "TVornPrinterHandlerClass.h"
 
 #include "DriverDevmode.h"
+#include "DriverRecords.h"
 #include "TestHandler.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,57 @@ TEST(JobData, TheStagingWriterSendsWholePacketsAndTheRestAtTheEnd) {
   EXPECT_EQ(2048u, test.pSystem->m_strWritten.size());
   test.pHandler->EndDocument();
   EXPECT_EQ(strData, test.pSystem->m_strWritten);
+}
+
+// The job-information record's function fails as a family's does, leaving the given last error;
+// a failed write of job data fails at once.
+class TFailingRecordHandler : public TVornPrinterHandlerClass {
+public:
+  using TVornPrinterHandlerClass::TVornPrinterHandlerClass;
+  DWORD OnCallFunction(DWORD, DWORD dwParameter, DWORD, DWORD*, DWORD* pdwHandled) override {
+    *pdwHandled = dwParameter == 2;
+    if (!*pdwHandled) return 1;
+    if (m_dwLeftError != 0) SetLastError(m_dwLeftError);
+    return 0;
+  }
+  DWORD RetryFailedSend() override { return 0; }
+  DWORD m_dwLeftError = 0;
+};
+
+// A failed write says why: 30 when the printer did not answer in time, else 29. Neither an error
+// some call on the way left behind nor one from before the write passes for the reason.
+TEST(JobData, AFailedWriteSaysWhyWhateverErrorWasLeftOnTheWay) {
+  const std::string strRecord = DriverRecords::JobInformationRecord(1, 1, 0);
+  const struct {
+    const char* pszWhat;
+    DWORD dwLeft;  // by the function
+    bool bWriteFails;
+    DWORD dwError;
+  } cases[] = {
+      {"the function fails leaving no error", 0, false, ERROR_WRITE_FAULT},
+      {"the function fails after reading the job", ERROR_INSUFFICIENT_BUFFER, false, ERROR_WRITE_FAULT},
+      {"the function found no answer in time", ERROR_READ_FAULT, false, ERROR_READ_FAULT},
+      {"the lower port's write fails", 0, true, ERROR_WRITE_FAULT},
+  };
+  for (const auto& c : cases) {
+    TTestHandler<TFailingRecordHandler> test(0);
+    test.pHandler->m_dwLeftError = c.dwLeft;
+    test.pSystem->m_bWriteFails = c.bWriteFails;
+    ASSERT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+    // Offered as the spooler does: again from the first byte not taken, until a write fails.
+    std::string strJob = c.bWriteFails ? "LABEL" : strRecord;
+    size_t nAt = 0;
+    BOOL bResult = TRUE;
+    for (int nOffers = 0; bResult && nOffers < 5; ++nOffers) {
+      DWORD cbTaken = 0;
+      SetLastError(ERROR_READ_FAULT);  // left by an earlier call of the thread
+      bResult = test.pHandler->WriteToPort(reinterpret_cast<LPBYTE>(strJob.data() + nAt),
+                                           static_cast<DWORD>(strJob.size() - nAt), &cbTaken);
+      nAt += cbTaken;
+    }
+    EXPECT_FALSE(bResult) << c.pszWhat;
+    EXPECT_EQ(c.dwError, GetLastError()) << c.pszWhat;
+  }
 }
 
 TEST(StatusChecks, WhichModesEachCheckTypeAllows) {
