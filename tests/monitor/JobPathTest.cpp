@@ -149,46 +149,52 @@ TEST(JobData, TheStagingWriterSendsWholePacketsAndTheRestAtTheEnd) {
   EXPECT_EQ(strData, test.pSystem->m_strWritten);
 }
 
-// The job-information record's function fails as a family's does, leaving the given last error;
-// a failed write of job data fails at once.
+// The job-information record's function fails as a family's does, leaving the given last error, or
+// goes on; a failed write of job data fails at once.
 class TFailingRecordHandler : public TVornPrinterHandlerClass {
 public:
   using TVornPrinterHandlerClass::TVornPrinterHandlerClass;
   DWORD OnCallFunction(DWORD, DWORD dwParameter, DWORD, DWORD*, DWORD* pdwHandled) override {
-    *pdwHandled = dwParameter == 2;
+    *pdwHandled = dwParameter == 2 && m_bFails;
     if (!*pdwHandled) return 1;
     if (m_dwLeftError != 0) SetLastError(m_dwLeftError);
     return 0;
   }
   DWORD RetryFailedSend() override { return 0; }
+  bool m_bFails = true;
   DWORD m_dwLeftError = 0;
 };
 
 // A failed write says why: 30 when the printer did not answer in time, else 29. Neither an error
 // some call on the way left behind nor one from before the write passes for the reason.
 TEST(JobData, AFailedWriteSaysWhyWhateverErrorWasLeftOnTheWay) {
-  const std::string strRecord = DriverRecords::JobInformationRecord(1, 1, 0);
   const struct {
     const char* pszWhat;
+    bool bFunctionFails;
     DWORD dwLeft;  // by the function
-    bool bWriteFails;
+    void (*pfnPort)(CFakeSystem&);
     DWORD dwError;
   } cases[] = {
-      {"the function fails leaving no error", 0, false, ERROR_WRITE_FAULT},
-      {"the function fails after reading the job", ERROR_INSUFFICIENT_BUFFER, false, ERROR_WRITE_FAULT},
-      {"the function found no answer in time", ERROR_READ_FAULT, false, ERROR_READ_FAULT},
-      {"the lower port's write fails", 0, true, ERROR_WRITE_FAULT},
+      {"the function fails leaving no error", true, 0, [](CFakeSystem&) {}, ERROR_WRITE_FAULT},
+      {"the function fails after reading the job", true, ERROR_INSUFFICIENT_BUFFER, [](CFakeSystem&) {},
+       ERROR_WRITE_FAULT},
+      {"the function found no answer in time", true, ERROR_READ_FAULT, [](CFakeSystem&) {}, ERROR_READ_FAULT},
+      {"the lower port's write fails", false, 0, [](CFakeSystem& system) { system.m_bWriteFails = true; },
+       ERROR_WRITE_FAULT},
+      {"a second connection in test mode", false, 0, [](CFakeSystem& system) { system.m_dwFlags |= 2; },
+       ERROR_WRITE_FAULT},
   };
   for (const auto& c : cases) {
     TTestHandler<TFailingRecordHandler> test(0);
+    test.pHandler->m_bFails = c.bFunctionFails;
     test.pHandler->m_dwLeftError = c.dwLeft;
-    test.pSystem->m_bWriteFails = c.bWriteFails;
     ASSERT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+    c.pfnPort(*test.pSystem);
     // Offered as the spooler does: again from the first byte not taken, until a write fails.
-    std::string strJob = c.bWriteFails ? "LABEL" : strRecord;
+    std::string strJob = DriverRecords::JobInformationRecord(1, 1, 0) + "LABEL";
     size_t nAt = 0;
     BOOL bResult = TRUE;
-    for (int nOffers = 0; bResult && nOffers < 5; ++nOffers) {
+    for (int nOffers = 0; bResult && nAt < strJob.size() && nOffers < 5; ++nOffers) {
       DWORD cbTaken = 0;
       SetLastError(ERROR_READ_FAULT);  // left by an earlier call of the thread
       bResult = test.pHandler->WriteToPort(reinterpret_cast<LPBYTE>(strJob.data() + nAt),
