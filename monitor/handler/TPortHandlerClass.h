@@ -333,9 +333,9 @@ protected:
   void KeepView(TWriteCall& call);  // the whole view to the pre-buffer; its new bytes count as taken
   void TakeCommand(TWriteCall& call, DWORD d);  // the command's bytes not taken by an earlier call
   bool PendPrinterData(TWriteCall& call, DWORD r);  // printer data at the view's start, sent later
-  // After a command's function: a failure or a "not yet" stops the call, so it runs again with the
-  // spooler's next offer.
-  bool CommandHandlerSucceeded(TWriteCall& call, DWORD dwReturned, DWORD dwResult);
+  // The current command's function in the phase: a failure or a "not yet" stops the call, so it
+  // runs again with the spooler's next offer.
+  bool RunCommandHandler(TWriteCall& call, DWORD dwPhase);
 
   // Sending.
   DWORD m_dwMaxPacketSize = 0;  // 0: no limit

@@ -51,6 +51,12 @@ constexpr DWORD JOBINFO_LABEL_COUNT = 10;
 constexpr DWORD JOBINFO_TRACKING_FLAG = 14;
 constexpr DWORD JOBINFO_DATA_TYPES = 16;  // versions 3 and 4
 
+// What a failed step tells the spooler. The step began with a cleared last error, so whatever is
+// left is its own: a printer that did not answer in time (30) stays; anything else -- a failed
+// write, a printer error the family found, or an error some call on the way left behind, such as
+// 122 from reading the job to set its status text -- is a write fault.
+DWORD FailedStepError() { return GetLastError() == ERROR_READ_FAULT ? ERROR_READ_FAULT : ERROR_WRITE_FAULT; }
+
 }  // namespace
 
 void TPortHandlerClassCommon::ResetScanner() {
@@ -77,6 +83,7 @@ struct TPortHandlerClassCommon::TWriteCall {
   std::vector<BYTE> vecJoined;
   DWORD cbTaken = 0;
   BOOL bResult = TRUE;
+  DWORD dwError = 0;  // why the call failed, taken where the step failed
 };
 
 BOOL TPortHandlerClassCommon::WriteToPort(LPBYTE pData, DWORD cbData, LPDWORD pcbTaken) {
@@ -136,6 +143,8 @@ BOOL TPortHandlerClassCommon::WriteToPort(LPBYTE pData, DWORD cbData, LPDWORD pc
     m_bSendStopped = 0;
     return TRUE;
   }
+  // Set last: the log may leave errors of its own.
+  if (!call.bResult) SetLastError(call.dwError);
   return call.bResult;
 }
 
@@ -236,10 +245,7 @@ bool TPortHandlerClassCommon::ScanBeforeCommand(TWriteCall& call) {
     m_dwWriteState = WRITE_FIND_COMMAND;
     return false;
   }
-  DWORD dwResult = 1;
-  DWORD dwReturned = HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, COMMAND_PHASE_BEFORE,
-                                           &dwResult);
-  if (!CommandHandlerSucceeded(call, dwReturned, dwResult)) return false;
+  if (!RunCommandHandler(call, COMMAND_PHASE_BEFORE)) return false;
   m_dwWriteState = m_pCommand->m_nType == COMMAND_TYPE_WITH_DATA ? WRITE_FIXED_PART : WRITE_COMMAND_LENGTH;
   return true;
 }
@@ -328,12 +334,7 @@ bool TPortHandlerClassCommon::ScanAfterCommand(TWriteCall& call) {
     m_dwWriteState = WRITE_FIND_COMMAND;
     return false;
   }
-  if (m_pCommand->m_nFlags & FLAG_CALL_AFTER) {
-    DWORD dwResult = 1;
-    DWORD dwReturned =
-        HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, COMMAND_PHASE_AFTER, &dwResult);
-    if (!CommandHandlerSucceeded(call, dwReturned, dwResult)) return false;
-  }
+  if ((m_pCommand->m_nFlags & FLAG_CALL_AFTER) && !RunCommandHandler(call, COMMAND_PHASE_AFTER)) return false;
   m_dwWriteState = WRITE_FIND_COMMAND;
   return true;
 }
@@ -365,7 +366,9 @@ bool TPortHandlerClassCommon::ScanSendPending(TWriteCall& call) {
 
 bool TPortHandlerClassCommon::SendView(TWriteCall& call, DWORD n) {
   DWORD cbWritten = 0;
+  SetLastError(0);
   call.bResult = SendJobData(call.pView, n, &cbWritten, GetSendBlockSize()) ? TRUE : FALSE;
+  if (!call.bResult) call.dwError = FailedStepError();
   call.cbTaken = cbWritten;
   return call.bResult;
 }
@@ -398,11 +401,15 @@ bool TPortHandlerClassCommon::PendPrinterData(TWriteCall& call, DWORD r) {
   return false;
 }
 
-bool TPortHandlerClassCommon::CommandHandlerSucceeded(TWriteCall& call, DWORD dwReturned, DWORD dwResult) {
-  if (dwReturned == 0) call.bResult = FALSE;
-  if (dwResult == 0 && m_dwActivity == ACTIVITY_PRINTER_ERROR) {
+bool TPortHandlerClassCommon::RunCommandHandler(TWriteCall& call, DWORD dwPhase) {
+  DWORD dwResult = 1;
+  SetLastError(0);
+  const DWORD dwReturned =
+      HandleEmbeddedCommand(m_pCommand->m_nFunction, m_pCommand->m_nFunctionParam, dwPhase, &dwResult);
+  const bool bPrinterError = dwResult == 0 && m_dwActivity == ACTIVITY_PRINTER_ERROR;
+  if (dwReturned == 0 || bPrinterError) {
     call.bResult = FALSE;
-    SetLastError(ERROR_WRITE_FAULT);
+    call.dwError = bPrinterError ? ERROR_WRITE_FAULT : FailedStepError();
   }
   if (dwReturned == 0 || dwResult == 0) {
     StartFailedJobTimer(m_dwJobId);

@@ -20,6 +20,15 @@ constexpr DWORD WRITE_PASS_MS = 500;
 constexpr DWORD READ_PASS_MS = 500;
 constexpr DWORD READ_PAUSE_MS = 10;
 
+// An exchange that failed leaves the thread's last error saying why, whatever the log lines on
+// the way left: a request that could not be written, or a printer that did not answer in time
+// (a failed read counts as no answer).
+DWORD Ended(DWORD dwResult) {
+  if (dwResult == COMM_SEND_FAILED) SetLastError(ERROR_WRITE_FAULT);
+  if (dwResult == COMM_READ_FAILED) SetLastError(ERROR_READ_FAULT);
+  return dwResult;
+}
+
 }  // namespace
 
 // --- CPortReader ---
@@ -387,7 +396,7 @@ DWORD CPortCommunicator::SendRead() {
   }
   Log("SendRead : End communication");
   Reset();
-  return dwResult;
+  return Ended(dwResult);
 }
 
 DWORD CPortCommunicator::Send(DWORD* pcbWritten) {
@@ -396,7 +405,7 @@ DWORD CPortCommunicator::Send(DWORD* pcbWritten) {
   if (!m_pPortWriter->IsFinished(&dwError)) return COMM_IN_PROGRESS;
   if (pcbWritten) *pcbWritten = m_pPortWriter->GetWritten();
   m_pPortWriter->Drop();
-  return dwError != 0 ? COMM_SEND_FAILED : COMM_COMPLETE;
+  return Ended(dwError != 0 ? COMM_SEND_FAILED : COMM_COMPLETE);
 }
 
 DWORD CPortCommunicator::Read() {
@@ -404,7 +413,7 @@ DWORD CPortCommunicator::Read() {
   if (!m_pPortReader->IsComplete()) return COMM_IN_PROGRESS;
   DWORD dwResult = m_pPortReader->GetError() != 0 ? COMM_READ_FAILED : COMM_COMPLETE;
   m_pPortReader->Reset();
-  return dwResult;
+  return Ended(dwResult);
 }
 
 void CPortCommunicator::Reset() {

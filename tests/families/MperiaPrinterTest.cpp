@@ -164,6 +164,23 @@ TEST_F(MperiaPrinter, EachMessageIsCheckedByTheModeAndFlagsOfTheSettingsRecord) 
   }
 }
 
+// The check of a rejected message is offered again with each later write of the job: every one
+// fails, saying why, whatever error the spooler's thread carried into it.
+TEST_F(MperiaPrinter, ARejectedMessageFailsEveryLaterWriteOfItsJobWithAWriteFault) {
+  printer.SetMessageVerdict("0", "1");
+  spooler.CarryErrorIntoWrites(ERROR_INSUFFICIENT_BUFFER);
+  ASSERT_TRUE(StartJob());
+  const std::string strJob = std::string(MESSAGE_1) + MESSAGE_2;
+  size_t cbTaken = 0;
+  for (int nWrite = 0; nWrite < 4; ++nWrite) {
+    const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob.substr(cbTaken));
+    EXPECT_FALSE(outcome.bResult) << nWrite;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), outcome.dwError) << nWrite;
+    cbTaken += outcome.cbTaken;
+  }
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+}
+
 TEST_F(MperiaPrinter, ASettingsRecordAfterSomeDataReopensTheDocumentForTheRecordsInstallation) {
   const DWORD dwJobId = PrintAll(MESSAGE_1 + Settings(1, 0, L"Line 9") + MESSAGE_2);
   const std::vector<std::string> vecCommands = Commands();

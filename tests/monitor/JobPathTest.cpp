@@ -3,6 +3,7 @@
 #include "TVornPrinterHandlerClass.h"
 
 #include "DriverDevmode.h"
+#include "DriverRecords.h"
 #include "TestHandler.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,63 @@ TEST(JobData, TheStagingWriterSendsWholePacketsAndTheRestAtTheEnd) {
   EXPECT_EQ(2048u, test.pSystem->m_strWritten.size());
   test.pHandler->EndDocument();
   EXPECT_EQ(strData, test.pSystem->m_strWritten);
+}
+
+// The job-information record's function fails as a family's does, leaving the given last error, or
+// goes on; a failed write of job data fails at once.
+class TFailingRecordHandler : public TVornPrinterHandlerClass {
+public:
+  using TVornPrinterHandlerClass::TVornPrinterHandlerClass;
+  DWORD OnCallFunction(DWORD, DWORD dwParameter, DWORD, DWORD*, DWORD* pdwHandled) override {
+    *pdwHandled = dwParameter == 2 && m_bFails;
+    if (!*pdwHandled) return 1;
+    if (m_dwLeftError != 0) SetLastError(m_dwLeftError);
+    return 0;
+  }
+  DWORD RetryFailedSend() override { return 0; }
+  bool m_bFails = true;
+  DWORD m_dwLeftError = 0;
+};
+
+// A failed write says why: 30 when the printer did not answer in time, else 29. Neither an error
+// some call on the way left behind nor one from before the write passes for the reason.
+TEST(JobData, AFailedWriteSaysWhyWhateverErrorWasLeftOnTheWay) {
+  const struct {
+    const char* pszWhat;
+    bool bFunctionFails;
+    DWORD dwLeft;  // by the function
+    void (*pfnPort)(CFakeSystem&);
+    DWORD dwError;
+  } cases[] = {
+      {"the function fails leaving no error", true, 0, [](CFakeSystem&) {}, ERROR_WRITE_FAULT},
+      {"the function fails after reading the job", true, ERROR_INSUFFICIENT_BUFFER, [](CFakeSystem&) {},
+       ERROR_WRITE_FAULT},
+      {"the function found no answer in time", true, ERROR_READ_FAULT, [](CFakeSystem&) {}, ERROR_READ_FAULT},
+      {"the lower port's write fails", false, 0, [](CFakeSystem& system) { system.m_bWriteFails = true; },
+       ERROR_WRITE_FAULT},
+      {"a second connection in test mode", false, 0, [](CFakeSystem& system) { system.m_dwFlags |= 2; },
+       ERROR_WRITE_FAULT},
+  };
+  for (const auto& c : cases) {
+    TTestHandler<TFailingRecordHandler> test(0);
+    test.pHandler->m_bFails = c.bFunctionFails;
+    test.pHandler->m_dwLeftError = c.dwLeft;
+    ASSERT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+    c.pfnPort(*test.pSystem);
+    // Offered as the spooler does: again from the first byte not taken, until a write fails.
+    std::string strJob = DriverRecords::JobInformationRecord(1, 1, 0) + "LABEL";
+    size_t nAt = 0;
+    BOOL bResult = TRUE;
+    for (int nOffers = 0; bResult && nAt < strJob.size() && nOffers < 5; ++nOffers) {
+      DWORD cbTaken = 0;
+      SetLastError(ERROR_READ_FAULT);  // left by an earlier call of the thread
+      bResult = test.pHandler->WriteToPort(reinterpret_cast<LPBYTE>(strJob.data() + nAt),
+                                           static_cast<DWORD>(strJob.size() - nAt), &cbTaken);
+      nAt += cbTaken;
+    }
+    EXPECT_FALSE(bResult) << c.pszWhat;
+    EXPECT_EQ(c.dwError, GetLastError()) << c.pszWhat;
+  }
 }
 
 TEST(StatusChecks, WhichModesEachCheckTypeAllows) {

@@ -72,6 +72,7 @@ CSpoolerStandIn::TWriteOutcome CSpoolerStandIn::Write(HANDLE hPort, const std::s
     DWORD cbWritten = 0;
     ++outcome.nCalls;
     auto* pData = reinterpret_cast<LPBYTE>(const_cast<char*>(strData.data() + outcome.cbTaken));
+    if (m_dwCarriedError != 0) SetLastError(m_dwCarriedError);
     if (!m_pMonitor->pfnWritePort(hPort, pData, cbOffer, &cbWritten)) {
       outcome.bResult = FALSE;
       outcome.dwError = GetLastError();

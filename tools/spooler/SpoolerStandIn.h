@@ -39,6 +39,9 @@ public:
   // its first untaken byte until all of it is taken. Stops at the first failed write, or after
   // nMaxEmptyOffers offers in a row of which nothing was taken.
   TWriteOutcome Write(HANDLE hPort, const std::string& strData, size_t cbBlock = 65536, int nMaxEmptyOffers = 1000);
+  // The last error the spooler's thread carries into every later pfnWritePort from calls of its
+  // own; 0 plants none. A failed write must then set the error it reports.
+  void CarryErrorIntoWrites(DWORD dwError) { m_dwCarriedError = dwError; }
 
   BOOL EndDoc(HANDLE hPort);
 
@@ -59,4 +62,5 @@ private:
   HMODULE m_hMonitor = nullptr;
   CSpoolerModel* m_pModel = nullptr;
   const MONITOR2* m_pMonitor = nullptr;
+  DWORD m_dwCarriedError = 0;
 };

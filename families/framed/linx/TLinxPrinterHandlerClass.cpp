@@ -311,7 +311,7 @@ DWORD TLinxPrinterHandlerClass::StartProtocol(DWORD* pdwResult) {
 
   if (m_eJobPhase == PHASE_CURRENT_MESSAGE) {
     const EJobReply eReply = JobRequest(COMMAND_CURRENT_MESSAGE, strReply);
-    if (eReply == JOB_REPLY_FAILED) return FailStartProtocol(pdwResult);
+    if (eReply == JOB_REPLY_FAILED) return FailStartProtocol(pdwResult, GetLastError());
     if (eReply == JOB_REPLY && strReply.size() >= MIN_MESSAGE_REPLY) {
       // The coder's message name runs from the data up to its first zero byte.
       const std::string strData = strReply.substr(LINX_REPLY_DATA);
@@ -327,13 +327,14 @@ DWORD TLinxPrinterHandlerClass::StartProtocol(DWORD* pdwResult) {
 
   if (m_eJobPhase == PHASE_STOP) {
     const EJobReply eReply = JobRequest(COMMAND_STOP_PRINTING, strReply);
-    if (eReply == JOB_REPLY_FAILED) return FailStartProtocol(pdwResult);
+    if (eReply == JOB_REPLY_FAILED) return FailStartProtocol(pdwResult, GetLastError());
     if (eReply == JOB_REPLY) {
       const bool bStopReply = strReply.size() >= MIN_REPLY && ByteAt(strReply, 0) == ESC &&
                               ByteAt(strReply, LINX_REPLY_COMMAND) == COMMAND_STOP_PRINTING;
-      if (!bStopReply) return FailStartProtocol(pdwResult);
+      // A reply that is not the stop's answer is no answer; a refused stop is the coder's error.
+      if (!bStopReply) return FailStartProtocol(pdwResult, ERROR_READ_FAULT);
       m_dwStopTick = System().GetTickCount();
-      if (ByteAt(strReply, 1) != ACK) return FailStartProtocol(pdwResult);
+      if (ByteAt(strReply, 1) != ACK) return FailStartProtocol(pdwResult, ERROR_WRITE_FAULT);
       m_eJobPhase = PHASE_WAIT_IDLE;
       // A coder that was printing prints again after the job.
       m_bStartPrintingAtEnd = IsNotPrinting(static_cast<int>(m_dwPrintStateAtStart)) ? 0 : 1;
@@ -342,7 +343,7 @@ DWORD TLinxPrinterHandlerClass::StartProtocol(DWORD* pdwResult) {
 
   if (m_eJobPhase == PHASE_WAIT_IDLE) {
     const EJobReply eReply = JobRequest(COMMAND_STATUS, strReply, QUEUE_PAUSE_MS);
-    if (eReply == JOB_REPLY_FAILED) return FailStartProtocol(pdwResult);
+    if (eReply == JOB_REPLY_FAILED) return FailStartProtocol(pdwResult, GetLastError());
     if (eReply == JOB_REPLY) {
       const int nPrintState = PrintStateOf(strReply);
       if (nPrintState >= 0) {
@@ -366,12 +367,14 @@ DWORD TLinxPrinterHandlerClass::StartProtocol(DWORD* pdwResult) {
   return 1;
 }
 
-DWORD TLinxPrinterHandlerClass::FailStartProtocol(DWORD* pdwResult) {
+DWORD TLinxPrinterHandlerClass::FailStartProtocol(DWORD* pdwResult, DWORD dwError) {
   *pdwResult = 0;
   m_PrinterStatus.anNativeCodes[0] = static_cast<SHORT>(0xFFFF);
   m_PrinterStatus.nStatusCode = STATUS_CODE_NO_ANSWER;
   for (int nSlot : FAILED_SLOTS) m_PrinterStatus.awLevels[nSlot] = FAILED_WORD;
   ReportLinxJobError(-1, -1, TCommands::COMMAND_DELETE_MESSAGE, 1);
+  // Set after the job's text, which reads the job and leaves an error of its own.
+  SetLastError(dwError);
   return 0;
 }
 

@@ -56,7 +56,8 @@ private:
   bool IsRefusalAccepted(DWORD dwCommand, BYTE byCStatus) const;
   DWORD StartProtocol(DWORD* pdwResult);
   DWORD EndProtocol(DWORD* pdwResult);
-  DWORD FailStartProtocol(DWORD* pdwResult);
+  // The start protocol failed: the job shows it, the spooler's write fails with dwError.
+  DWORD FailStartProtocol(DWORD* pdwResult, DWORD dwError);
   // The print state of an ACK to the status request; -1 for any other reply.
   static int PrintStateOf(const std::string& strReply);
 
