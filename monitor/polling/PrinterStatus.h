@@ -67,6 +67,11 @@ struct TStatusRequest {
   bool operator==(const TStatusRequest& other) const;
 };
 
+// The block as the status application reads it: a status code above 0 goes in front of the
+// printer's own codes; a code it pushes aside moves to the first place of the 19 behind it that is
+// free or holds the status code. The code list runs on into the level words: 20 places of 16 bits.
+void PutStatusCodeFirst(TPrinterStatus& status);
+
 // Fills a request for a query in the given mode from the value name of a private-protocol call
 // (or none).
 void ParseGetJsonRequest(TStatusRequest& request, BYTE nMode, DWORD nModeArg, LPCWSTR pText);
