@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <string>
 
-// Printer status codes the core itself puts into a block.
-constexpr LONG STATUS_CODE_NONE_YET = -6;         // nothing asked since the port was opened
+// Printer status codes of the monitor's own, in the block's status code.
+constexpr LONG STATUS_CODE_NONE_YET = -6;            // nothing asked since the port was opened
 constexpr LONG STATUS_CODE_NOT_BIDIRECTIONAL = -10;  // the port cannot answer
-constexpr LONG STATUS_CODE_NO_ANSWER = -1;        // the query did not reach the printer
+constexpr LONG STATUS_CODE_NO_ANSWER = -1;           // the query did not reach the printer
+constexpr LONG STATUS_CODE_IN_PROGRESS = -9;         // status detection in progress: the reply is awaited
 
 constexpr DWORD PRINTER_STATUS_NATIVE_CODES = 12;
 constexpr DWORD PRINTER_STATUS_LEVELS = 8;
