@@ -349,6 +349,9 @@ protected:
   // answered (m_StatusRequest). One call at a time builds an answer (m_mtxJsonAnswer); the answer
   // and the request change and are read under m_mtxJsonCache.
   void WriteJsonReport(const TStatusResult& result, LPCWSTR pResponseType, DWORD dwLanguage);
+  // The report of a query that no family reports: what the block tells the status application
+  // (the monitor's own codes as such, else the printer's codes as unknown errors).
+  void WriteBlockReport(const TPrinterStatus& status, const TStatusRequest& request);
   std::unique_ptr<LMTrans> m_pTranslator;
   std::unique_ptr<CJSONDocument> m_pJsonDocument;
   std::mutex m_mtxJsonAnswer;

@@ -20,6 +20,40 @@
 
 #include <vector>
 
+namespace {
+
+// What the status block tells the status application, as a report: its status code, put in front
+// of the printer's own codes as "QVMGetStatus" puts it, and those codes.
+TStatusResult ResultFromBlock(TPrinterStatus status) {
+  PutStatusCodeFirst(status);
+  TStatusResult result;
+  switch (status.nStatusCode) {
+    case STATUS_CODE_NO_ANSWER:
+    case STATUS_CODE_NOT_BIDIRECTIONAL:
+      // Nothing is known of a printer that was not reached or cannot answer.
+      result.m_eOperationState = OPERATION_NOT_ACCESSIBLE;
+      return result;
+    case STATUS_CODE_NONE_YET:
+      result.m_eOperationState = OPERATION_UNKNOWN;
+      result.AddStatus(UnknownWarning, FormatCodeText(STATUS_CODE_NONE_YET));
+      return result;
+    case STATUS_CODE_IN_PROGRESS:
+      result.m_eOperationState = OPERATION_BUSY;
+      result.AddStatus(UnknownWarning, FormatCodeText(STATUS_CODE_IN_PROGRESS));
+      return result;
+    default:
+      break;
+  }
+  // The printer's codes as they are, up to the first that is none.
+  for (SHORT nCode : status.anNativeCodes) {
+    if (nCode <= 0) break;
+    result.AddStatus(UnknownError, FormatCodeText(nCode));
+  }
+  return result;
+}
+
+}  // namespace
+
 DWORD TPortHandlerClassCommon::IsStatusCheckAllowed(BYTE nMode) {
   const DWORD t = m_dwStatusCheckType;
   if (m_dwStatusRequestMode != 0) return t != STATUS_CHECK_NEVER || nMode != STATUS_MODE_END_OF_JOB;
@@ -81,6 +115,8 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
     const DWORD cbCopy = pStatus->cbSize == 0 ? PRINTER_STATUS_SIZE : std::min(pStatus->cbSize, PRINTER_STATUS_SIZE);
     memcpy(pStatus, &m_PrinterStatus, cbCopy);
     pStatus->nStatusCode = STATUS_CODE_NOT_BIDIRECTIONAL;
+    // No family is asked, so none reports: the report says what the block says.
+    if (IsGetJSONRequest(pValueName)) WriteBlockReport(*pStatus, request);
     return 0;
   }
   CCriticalSectionLock handlerLock(m_csHandler);
@@ -131,6 +167,9 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
         dwResult = 0;
       }
     }
+    // A family that asks its printer directly writes no report of its own, and a query that did not
+    // run or failed has none: the report says what the block says.
+    if (IsGetJSONRequest(pValueName) && !m_pJsonDocument->HasText()) WriteBlockReport(*pStatus, request);
     if (bOpened && m_pSystem->GetOpenDocumentCount(m_hPort) != 0 && !m_bSkipStartDocPort) {
       m_pSystem->EndDocPort(m_hPort);
       if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
@@ -174,30 +213,18 @@ void TPortHandlerClassCommon::WriteJsonReport(const TStatusResult& result, LPCWS
                  m_dwTestMode == 1);
 }
 
-bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR pValueName,
-                                    CSystem*, TStatusRequest& request) {
+void TPortHandlerClassCommon::WriteBlockReport(const TPrinterStatus& status, const TStatusRequest& request) {
+  m_pJsonDocument->Clear();
+  WriteJsonReport(ResultFromBlock(status), request.m_strResponseType.c_str(), request.m_dwLanguage);
+}
+
+bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR, CSystem*,
+                                    TStatusRequest&) {
   GetStatusFromPrinter(pStatusWord, pStatus, GetId(), dwVersion);
   m_dwLastStatusTick = m_pSystem->GetTickCount();
   *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
   LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
   m_PrinterStatus = *pStatus;
-  if (!IsGetJSONRequest(pValueName) || !m_pJsonDocument) return false;
-  if (pStatus->nStatusCode == STATUS_CODE_NO_ANSWER) {
-    // A printer that was not reached has no codes, which would read "ok": the report says what the
-    // block says.
-    TStatusResult result;
-    result.m_eOperationState = OPERATION_NOT_ACCESSIBLE;
-    m_pJsonDocument->Clear();
-    WriteJsonReport(result, request.m_strResponseType.c_str(), request.m_dwLanguage);
-  } else if (!m_pJsonDocument->HasText()) {
-    // A family that asks its printer directly reports its printer's codes as they are.
-    TStatusResult result;
-    for (SHORT nCode : pStatus->anNativeCodes) {
-      if (nCode <= 0) break;
-      result.AddStatus(UnknownError, FormatCodeText(nCode));
-    }
-    WriteJsonReport(result, request.m_strResponseType.c_str(), request.m_dwLanguage);
-  }
   return false;
 }
 

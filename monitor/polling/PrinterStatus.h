@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <string>
 
-// Printer status codes the core itself puts into a block.
-constexpr LONG STATUS_CODE_NONE_YET = -6;         // nothing asked since the port was opened
+// Printer status codes of the monitor's own, in the block's status code.
+constexpr LONG STATUS_CODE_NONE_YET = -6;            // nothing asked since the port was opened
 constexpr LONG STATUS_CODE_NOT_BIDIRECTIONAL = -10;  // the port cannot answer
-constexpr LONG STATUS_CODE_NO_ANSWER = -1;        // the query did not reach the printer
+constexpr LONG STATUS_CODE_NO_ANSWER = -1;           // the query did not reach the printer
+constexpr LONG STATUS_CODE_IN_PROGRESS = -9;         // status detection in progress: the reply is awaited
 
 constexpr DWORD PRINTER_STATUS_NATIVE_CODES = 12;
 constexpr DWORD PRINTER_STATUS_LEVELS = 8;
@@ -66,6 +67,11 @@ struct TStatusRequest {
   // Equal requests share a cached answer; the cache time-out and the quick flag do not count.
   bool operator==(const TStatusRequest& other) const;
 };
+
+// The block as the status application reads it: a status code above 0 goes in front of the
+// printer's own codes; a code it pushes aside moves to the first place of the 19 behind it that is
+// free or holds the status code. The code list runs on into the level words: 20 places of 16 bits.
+void PutStatusCodeFirst(TPrinterStatus& status);
 
 // Fills a request for a query in the given mode from the value name of a private-protocol call
 // (or none).

@@ -53,32 +53,6 @@ DWORD BlockVersion(DWORD cbOutput) {
   return 0;
 }
 
-// The status code goes in front of the printer's own codes; a code it pushes aside moves to the
-// first place of the 19 behind it that is free or holds the status code. The code list runs on
-// into the level words: 20 places of 16 bits.
-void PutStatusCodeFirst(TPrinterStatus& status) {
-  static_assert(offsetof(TPrinterStatus, awLevels) ==
-                offsetof(TPrinterStatus, anNativeCodes) + sizeof(status.anNativeCodes));
-  BYTE* pPlaces = reinterpret_cast<BYTE*>(status.anNativeCodes);
-  auto Get = [&](size_t i) {
-    SHORT nValue;
-    memcpy(&nValue, pPlaces + 2 * i, 2);
-    return nValue;
-  };
-  auto Set = [&](size_t i, SHORT nValue) { memcpy(pPlaces + 2 * i, &nValue, 2); };
-  const SHORT nCode = static_cast<SHORT>(status.nStatusCode);
-  if (status.nStatusCode <= 0 || Get(0) == nCode) return;
-  if (Get(0) > 0) {
-    for (size_t i = 1; i < PRINTER_STATUS_NATIVE_CODES + PRINTER_STATUS_LEVELS; ++i) {
-      if (Get(i) == 0 || Get(i) == nCode) {
-        Set(i, Get(0));
-        break;
-      }
-    }
-  }
-  Set(0, nCode);
-}
-
 // The reading of the printer's "Info" value that comes before every command.
 void ReadInfoXmlStatusSettings(LPCWSTR pPrinterName, TPortHandlerClassCommon& handler) {
   if (!g_pMonitorInit || !g_pMonitorInit->pMonitorReg) {

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int BLOCK_SIZE = 32;
 constexpr char STATUS_REQUEST[] = {ESC, 'i', 'S'};
-constexpr LONG STATUS_IN_PROGRESS = -9;
 
 // By bit, lowest first: error information 1 and error information 2.
 constexpr std::array<std::array<TStatusBit, 8>, 2> ERROR_BITS = {{
@@ -101,7 +100,7 @@ DWORD TBrotherPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pd
   dwDone = 0;
   switch (StepExchange(pStatus, strFrame)) {
     case EExchangeStep::Waiting:
-      pStatus->nStatusCode = pStatus->anNativeCodes[0] = STATUS_IN_PROGRESS;
+      pStatus->nStatusCode = pStatus->anNativeCodes[0] = STATUS_CODE_IN_PROGRESS;
       return 1;
     case EExchangeStep::Reply: {
       if (strFrame.size() < 2) return 0;

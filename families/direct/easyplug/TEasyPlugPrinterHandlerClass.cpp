@@ -12,7 +12,6 @@ constexpr int FIELD_SIZE = 8;
 constexpr char JOB_STATUS_REQUEST[] = "#!A1\r\n#!X0#G\r\n";
 constexpr char FULL_STATUS_REQUEST[] = "#!A1\r\n#!X0#G\r\n#!P1\r\n";
 constexpr LONG UNKNOWN_ERROR_STATUS = 100;
-constexpr LONG STATUS_IN_PROGRESS = -9;
 
 struct TEasyPlugError {
   SHORT nCode;
@@ -208,7 +207,7 @@ DWORD TEasyPlugPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* p
   std::string strField;
   switch (StepExchange(pStatus, strField)) {
     case EExchangeStep::Waiting:
-      setStatus(STATUS_IN_PROGRESS);
+      setStatus(STATUS_CODE_IN_PROGRESS);
       return 1;
     case EExchangeStep::Reply: {
       if (strField.size() < FIELD_SIZE) return 1;

@@ -11,7 +11,7 @@ namespace {
 const char STATUS_REQUEST[] = "EV\r";
 constexpr int QUERY_TIMEOUT_MS = 20000;
 constexpr DWORD ECHO_TIMEOUT_MS = 20000;
-constexpr LONG STATUS_IN_PROGRESS = -9;
+constexpr LONG STATUS_IN_PROGRESS = STATUS_CODE_IN_PROGRESS;
 constexpr size_t ECHO_SIZE = 100;
 constexpr size_t REFUSAL_CODE_OFFSET = 6;  // "ER,BC,03"
 
