@@ -44,11 +44,15 @@ TStatusResult ResultFromBlock(TPrinterStatus status) {
     default:
       break;
   }
-  // The printer's codes as they are, up to the first that is none.
-  for (SHORT nCode : status.anNativeCodes) {
-    if (nCode <= 0) break;
-    result.AddStatus(UnknownError, FormatCodeText(nCode));
+  // The printer's codes as they are, up to the first that is none. A status code above 0 stands
+  // first with its whole value: a printer's number above 32767 reads negative in its 16-bit place.
+  size_t nNext = 0;
+  if (status.nStatusCode > 0) {
+    result.AddStatus(UnknownError, FormatCodeText(status.nStatusCode));
+    nNext = 1;
   }
+  for (; nNext < PRINTER_STATUS_NATIVE_CODES && status.anNativeCodes[nNext] > 0; ++nNext)
+    result.AddStatus(UnknownError, FormatCodeText(status.anNativeCodes[nNext]));
   return result;
 }
 

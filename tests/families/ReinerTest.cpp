@@ -113,7 +113,8 @@ TEST_F(ReinerPrinter, TheDeviceStatusReadsUnsigned) {
     CReinerPrinter::TDeviceStatus device;
     device.dwDeviceStatus = c.dwDeviceStatus;
     printer.SetDeviceStatus(device);
-    AskJson();
+    // The report tells what the block tells: a device status that is not 0 is no "ok".
+    EXPECT_EQ(L"error", OverallStatus(spooler, hPort, FULL_STATUS)) << c.dwDeviceStatus;
     EXPECT_EQ(c.nCode, Block().nStatusCode) << c.dwDeviceStatus;
   }
 }

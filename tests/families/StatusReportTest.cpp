@@ -71,6 +71,8 @@ TEST(StatusReport, TheMonitorsOwnCodesSayWhatTheyMeanAndThePrintersCodesFollowTh
       // each status id).
       {5, {7, 8}, L"error unknown [UnknownError (Code: 5)]"},
       {1002, {1002}, L"error unknown [UnknownError (Code: 1002)]"},
+      // A printer's number above 32767 stands in its 16-bit place as a negative one.
+      {65535, {static_cast<SHORT>(0xFFFF)}, L"error unknown [UnknownError (Code: 65535)]"},
   };
   const std::wstring strRequest = std::wstring(L"QVMGetJSON") + FULL_STATUS;
   for (const auto& c : cases) {

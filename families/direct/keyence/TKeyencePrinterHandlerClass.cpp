@@ -11,7 +11,6 @@ namespace {
 const char STATUS_REQUEST[] = "EV\r";
 constexpr int QUERY_TIMEOUT_MS = 20000;
 constexpr DWORD ECHO_TIMEOUT_MS = 20000;
-constexpr LONG STATUS_IN_PROGRESS = STATUS_CODE_IN_PROGRESS;
 constexpr size_t ECHO_SIZE = 100;
 constexpr size_t REFUSAL_CODE_OFFSET = 6;  // "ER,BC,03"
 
@@ -155,8 +154,8 @@ DWORD TKeyencePrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, D
   std::string strFrame;
   switch (StepExchange(pStatus, strFrame)) {
     case EExchangeStep::Waiting:
-      pStatus->nStatusCode = STATUS_IN_PROGRESS;
-      pStatus->anNativeCodes[0] = static_cast<SHORT>(STATUS_IN_PROGRESS);
+      pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
+      pStatus->anNativeCodes[0] = static_cast<SHORT>(STATUS_CODE_IN_PROGRESS);
       return 1;
     case EExchangeStep::Failed: return 0;
     case EExchangeStep::Reply: break;
