@@ -187,6 +187,11 @@ void TPortHandlerClassCommon::ResetFailedJobTimer(DWORD dwJobId) {
   if (m_bDeleteFailedJob && dwJobId != 0) m_dwFailedJobTimerStart = 0;
 }
 
+bool TPortHandlerClassCommon::FailedJobWaitExpired() {
+  StartFailedJobTimer(m_dwJobId);
+  return FailedJobTimeoutExpired(m_dwJobId) != 0;
+}
+
 BOOL TPortHandlerClassCommon::GetJob(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD cbBuffer,
                                      LPDWORD pcbNeeded) {
   return m_pSystem->GetJob(hPrinter, dwJobId, dwLevel, pJob, cbBuffer, pcbNeeded);

@@ -214,6 +214,14 @@ protected:
   void StoreJobStatus(WORD wState, WORD wKind = 2);
   bool ReadWholeFile(LPCWSTR pPath, std::vector<BYTE>& vecData);
   void DeleteAllJobs();
+  // A wait for the printer that only the printer can end counts as a failure of the job: it starts
+  // the failed-job timer and answers whether failed-job handling has given the job up.
+  bool FailedJobWaitExpired();
+  // A document given up at its start, before any job data (the printer never became ready): the
+  // lower document ends and the port is free again, as when the lower start fails. The failed-job
+  // timer runs on, so the job's next start clears it and its end deletes it.
+  void GiveUpDocumentStart();
+  void EndLowerDocument();
   // The status block for the current job: names and the job-information count.
   TPrinterStatus NewJobStatusBlock();
   void Publish(const TPrinterStatus& status);

@@ -301,8 +301,7 @@ BOOL TPortHandlerClassCommon::EndDocument() {
       const DWORD dwRoundStart = m_pSystem->GetTickCount();
       dwResult = 1;
       if (UpdateAndPublishStatus(STATUS_MODE_END_OF_JOB, &dwResult) != 1 || dwResult != 0) break;
-      StartFailedJobTimer(m_dwJobId);
-      if (FailedJobTimeoutExpired(m_dwJobId)) break;
+      if (FailedJobWaitExpired()) break;
       if (m_hPrinter != INVALID_HANDLE_VALUE) {
         const std::optional<DWORD> dwStatus = SpoolerJobStatus(*m_pSystem, m_hPrinter, m_dwJobId);
         if (!dwStatus || (*dwStatus & (JOB_STATUS_DELETING | JOB_STATUS_DELETED | JOB_STATUS_RESTART))) break;
@@ -349,12 +348,7 @@ BOOL TPortHandlerClassCommon::EndDocument() {
     if (dwSinceSend >= 1 && dwSinceSend < 500) m_pSystem->Sleep(500 - dwSinceSend);
   }
   // A family that opens its own documents (the skip flag) may have none open at the job's end.
-  if (!m_bSkipStartDocPort || m_pSystem->GetOpenDocumentCount(m_hPort) != 0) {
-    BOOL bEnded = m_pSystem->EndDocPort(m_hPort);
-    // A job whose lower document never started has nothing to count down.
-    if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
-    Log(bEnded ? "EndDocPort" : "EndDocPort Failed");
-  }
+  if (!m_bSkipStartDocPort || m_pSystem->GetOpenDocumentCount(m_hPort) != 0) EndLowerDocument();
 
   if (m_hPrinter != INVALID_HANDLE_VALUE) {
     if (!FailedJobTimeoutExpired(m_dwJobId)) {
@@ -389,6 +383,23 @@ BOOL TPortHandlerClassCommon::EndDocument() {
   }
   FailedJobTimeoutExpired(m_dwJobId);
   return TRUE;
+}
+
+void TPortHandlerClassCommon::EndLowerDocument() {
+  const BOOL bEnded = m_pSystem->EndDocPort(m_hPort);
+  // A job whose lower document never started has nothing to count down.
+  if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+  Log(bEnded ? "EndDocPort" : "EndDocPort Failed");
+}
+
+void TPortHandlerClassCommon::GiveUpDocumentStart() {
+  CCriticalSectionLock handlerLock(m_csHandler);
+  CCriticalSectionLock monitorLock(GetMonitorLock());
+  EndLowerDocument();
+  SetState(IDLE);
+  m_pSystem->ClosePrinter(m_hPrinter);
+  m_hPrinter = INVALID_HANDLE_VALUE;
+  StartFailedJobTimer(m_dwJobId);
 }
 
 void TPortHandlerClassCommon::DeleteAllJobs() {

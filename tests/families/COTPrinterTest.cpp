@@ -1,14 +1,17 @@
 // COT label printers through the real DLL, against a simulated printer: the document handshake,
 // the packets and their acknowledgements in both dialects, the resend after the printer's BEL, the
-// printer's status codes as job texts, and documents that cannot start.
+// printer's status codes as job texts, documents that cannot start, and the waits for the printer
+// that failed-job handling ends.
 
 #include "COTPrinter.h"
 #include "DriverRecords.h"
 #include "PrintJobFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -18,11 +21,49 @@ using namespace std::chrono_literals;
 // The page end the driver marks in the job.
 std::string PageEnd() { return StatusRequestMarker(); }
 
-class COTPrinter : public CPrintJobFixture<CCOTPrinter> {
+// The COT printer, or one that rings its BEL and then answers every request with nothing, with
+// garbage or with an echo of the request.
+class CMisbehavingCOTPrinter : public CCOTPrinter {
+public:
+  enum class EAnswer { OWN, NONE, GARBAGE, ECHO };
+  void AnswerWith(EAnswer eAnswer) { SetLocked(m_eAnswer, eAnswer); }
+
+protected:
+  void OnReceived(const std::string& strBytes) override {
+    switch (m_eAnswer) {
+      case EAnswer::OWN: CCOTPrinter::OnReceived(strBytes); break;
+      case EAnswer::NONE: break;
+      // Stray bytes and a message of a kind the printer has not got.
+      case EAnswer::GARBAGE: SendLocked(std::string("\x02\xFF?junk\x1b\x01Qjunk\x04", 14)); break;
+      case EAnswer::ECHO: SendLocked(strBytes); break;
+    }
+  }
+
+private:
+  EAnswer m_eAnswer = EAnswer::OWN;
+};
+
+class COTPrinter : public CPrintJobFixture<CMisbehavingCOTPrinter> {
 protected:
   void SetUp() override {
     CPrintJobFixture::SetUp();
     UseLanguage(33);
+  }
+  // Failed-job handling on, as the driver's DEVMODE sets it, with its shortest time-out: 1 s.
+  void GiveUpFailedJobs() { SetDevmode(CDriverDevmode(200).LayoutA(33, 0, 1, 1).Bytes()); }
+  // The result of a call that must come back by itself. One that does not is ended by deleting its
+  // job, so that it fails the test instead of hanging it.
+  template <class T>
+  T Bounded(std::future<T>& call, DWORD dwJobId) {
+    if (call.wait_for(20s) != std::future_status::ready) {
+      ADD_FAILURE() << "the call came back only when its job was deleted";
+      MarkJobDeleting(dwJobId);
+    }
+    return call.get();
+  }
+  bool Commanded(DWORD dwJobId, DWORD dwCommand) {
+    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, dwJobId).vecCommands;
+    return std::find(vecCommands.begin(), vecCommands.end(), dwCommand) != vecCommands.end();
   }
   // What the printer got since the document started, keep-alives left out.
   std::vector<std::string> Conversation(size_t nFrom = 0) {
@@ -150,6 +191,88 @@ TEST_F(COTPrinter, WithoutTheBelTheDocumentWaitsUntilTheJobIsDeleted) {
   MarkJobDeleting(dwJobId);
   ASSERT_EQ(std::future_status::ready, started.wait_for(10s));
   EXPECT_FALSE(started.get());
+}
+
+// The printer never finishes the handshake: with failed-job handling on, the document start gives
+// up at the time-out; the spooler offers the job again, which is taken unsent and deleted, and the
+// next job starts clean.
+TEST_F(COTPrinter, APrinterThatNeverFinishesTheHandshakeIsNotAccessibleAtTheFailedJobTimeOut) {
+  GiveUpFailedJobs();
+  using EAnswer = CMisbehavingCOTPrinter::EAnswer;
+  const struct {
+    const char* pszPrinter;
+    bool bRings;
+    EAnswer eAnswer;
+  } cases[] = {{"silent", false, EAnswer::NONE}, {"garbage", true, EAnswer::GARBAGE}, {"echo", true, EAnswer::ECHO}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszPrinter);
+    printer.SetRingAtStart(c.bRings);
+    printer.AnswerWith(c.eAnswer);
+    const DWORD dwJobId = QueueJob();
+    auto started = std::async(std::launch::async, [&] {
+      const BOOL bStarted = spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels");
+      return std::make_pair(bStarted, GetLastError());
+    });
+    const auto [bStarted, dwError] = Bounded(started, dwJobId);
+    EXPECT_FALSE(bStarted);
+    EXPECT_EQ(DWORD(ERROR_READ_FAULT), dwError);
+    EXPECT_EQ(L"Error - Not Accessible", LastJobText(dwJobId));
+    ASSERT_FALSE(printer.Documents().empty());
+    EXPECT_TRUE(printer.Documents().back().bEnded);
+    EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_DELETE));
+
+    const size_t nDocuments = printer.Documents().size();
+    ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+    const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, "LABEL");
+    EXPECT_TRUE(outcome.bResult);
+    EXPECT_EQ(5u, outcome.cbTaken);
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+    EXPECT_EQ(nDocuments, printer.Documents().size());
+    EXPECT_TRUE(Commanded(dwJobId, JOB_CONTROL_DELETE));
+    EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+  }
+  EXPECT_TRUE(printer.Packets().empty());
+
+  printer.SetRingAtStart(true);
+  printer.AnswerWith(EAnswer::OWN);
+  const size_t nBefore = printer.Conversation().size();
+  const TJobRun run = RunJob("LABEL");
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ(Then(HANDSHAKE, {"D:LABEL"}), Conversation(nBefore));
+  EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+  EXPECT_FALSE(Commanded(run.dwJobId, JOB_CONTROL_DELETE));
+  EXPECT_EQ(L"<none>", LastJobText(run.dwJobId));
+}
+
+// Two xpp2 pages the printer never acknowledges: with failed-job handling on, the end of the
+// document stops waiting at the time-out and deletes the job.
+TEST_F(COTPrinter, Xpp2GivesUpUnacknowledgedPagesAtTheFailedJobTimeOut) {
+  GiveUpFailedJobs();
+  printer.SetInfo("X2");
+  const DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+  spooler.Write(hPort, SettingsRecord(TSettings{}) + JobInformationRecord(1, 1, 0) + "FIRST" + PageEnd() +
+                           JobInformationRecord(2, 1, 0) + "SECOND" + PageEnd() + "END");
+  auto ended = std::async(std::launch::async, [&] { return spooler.EndDoc(hPort); });
+  EXPECT_TRUE(Bounded(ended, dwJobId));
+  EXPECT_TRUE(Commanded(dwJobId, JOB_CONTROL_DELETE));
+  EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+}
+
+// A job whose data end with a page end: that page's number goes out at the end of the document,
+// the printer acknowledges it, and the document ends at once, marked as sent.
+TEST_F(COTPrinter, Xpp2ClosesTheLastPageAtTheEndAndEndsOnceItIsAcknowledged) {
+  printer.SetInfo("X2");
+  printer.SetAcknowledgePages(true);
+  const DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+  spooler.Write(hPort, SettingsRecord(TSettings{}) + JobInformationRecord(1, 1, 0) + "FIRST" + PageEnd() +
+                           JobInformationRecord(2, 1, 0) + "SECOND" + PageEnd());
+  auto ended = std::async(std::launch::async, [&] { return spooler.EndDoc(hPort); });
+  EXPECT_TRUE(Bounded(ended, dwJobId));
+  EXPECT_EQ(Then(HANDSHAKE, {"D:FIRST", "P0001", "D:SECOND", "P0002"}), Conversation());
+  EXPECT_TRUE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+  EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_DELETE));
 }
 
 }  // namespace

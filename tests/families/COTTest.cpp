@@ -1,12 +1,16 @@
 // COT label printers without the DLL: the reply reader, the payload rule, the packet list as the
-// printer acknowledges pages, and the keep-alive with a clock that moves only when told.
+// printer acknowledges pages, the keep-alive, and the waits for the printer that failed-job
+// handling ends, with a clock that moves only when told.
 
+#include "DriverDevmode.h"
 #include "TestHandler.h"
 #include "direct/cot/TCOTPrinterHandlerClass.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,11 +117,45 @@ TEST(COTRequests, TheWireBytes) {
 
 DOC_INFO_1W g_DocInfo{const_cast<LPWSTR>(L"Labels"), nullptr, const_cast<LPWSTR>(L"RAW")};
 
+// The replies of a healthy printer to the document handshake.
+const std::deque<CFakeSystem::TRead> HANDSHAKE_REPLIES = {
+    {"\x07"}, {"\x01IX1\x04"}, {"\x01SC00\x04"}, {"\x01" "B1000\x04"}};
+
+// Failed-job handling on, as the driver's DEVMODE sets it: a job is given up after 30 s.
+constexpr DWORD FAILED_JOB_TIMEOUT_MS = 30000;
+void GiveUpFailedJobs(CFakeSystem& system) {
+  system.m_vecDevmode = CDriverDevmode(200).LayoutA(33, 0, FAILED_JOB_TIMEOUT_MS / 1000, 1).Bytes();
+}
+
+// A wait the handler does not end by itself ends when the job is deleted: the spooler marks every
+// job as being deleted this long after the test's start, so a wait that would never end fails the
+// test instead of hanging it.
+constexpr DWORD DELETED_AFTER_MS = 5 * FAILED_JOB_TIMEOUT_MS;
+// Runs after every sleep of the handler, and deletes the jobs once that time has come.
+void OnEverySleep(CFakeSystem& system, std::function<void()> onSleep) {
+  const DWORD dwDeleteTick = system.m_dwTick + DELETED_AFTER_MS;
+  system.m_onSleep = [&system, onSleep, dwDeleteTick] {
+    if (onSleep) onSleep();
+    if (system.m_dwTick >= dwDeleteTick) system.m_dwJobStatus |= JOB_STATUS_DELETING;
+  };
+}
+
+bool Commanded(const CFakeSystem& system, DWORD dwCommand) {
+  return std::find(system.m_vecJobCommands.begin(), system.m_vecJobCommands.end(), dwCommand) !=
+         system.m_vecJobCommands.end();
+}
+
+BOOL StartDocument(TTestHandler<TCOTPrinterHandlerClass>& test, DWORD dwJobId) {
+  return test.pHandler->StartDocument(const_cast<LPWSTR>(L"Label Printer"), dwJobId, 1,
+                                      reinterpret_cast<LPBYTE>(&g_DocInfo));
+}
+
 // A handler whose document handshake ran against scripted replies.
 struct TStartedHandler : TTestHandler<TCOTPrinterHandlerClass> {
-  explicit TStartedHandler(const std::string& strInfo) : TTestHandler(33) {
+  explicit TStartedHandler(const std::string& strInfo, bool bGiveUpFailedJobs = false) : TTestHandler(33) {
+    if (bGiveUpFailedJobs) GiveUpFailedJobs(*pSystem);
     pSystem->m_dqReads = {{"\x07"}, {"\x01I" + strInfo + "\x04"}, {"\x01SC00\x04"}, {"\x01" "B1000\x04"}};
-    bStarted = pHandler->StartDocument(const_cast<LPWSTR>(L"Label Printer"), 7, 1, reinterpret_cast<LPBYTE>(&g_DocInfo));
+    bStarted = StartDocument(*this, 7);
     pSystem->m_strWritten.clear();
   }
   BOOL Step() {
@@ -219,6 +257,123 @@ TEST(COTPackets, DataIsCutToThePayloadAndKeptWithItsPage) {
   cbWritten = 4;
   test.pHandler->OnDataSent(&cbWritten);
   EXPECT_EQ(0u, cbWritten);
+}
+
+// Printers that never finish the handshake: each sleep of the handshake is a moment in which the
+// printer may send something.
+struct TUnfinishedHandshake {
+  const char* pszPrinter;
+  bool bRings;  // the printer rings its BEL, so the handshake asks for its info
+  std::function<std::string(const std::string& strReceived)> send;  // what it sends, from what it got
+};
+const TUnfinishedHandshake UNFINISHED_HANDSHAKES[] = {
+    {"silent", false, [](const std::string&) { return std::string(); }},
+    {"silent after its BEL", true, [](const std::string&) { return std::string(); }},
+    // Stray bytes and a message of a kind the printer has not got.
+    {"garbage", true, [](const std::string&) { return std::string("\x02\xFF?junk\x1b\x01Qjunk\x04", 14); }},
+    {"echo", true, [](const std::string& strReceived) { return strReceived; }},
+    {"trickle", true, [](const std::string&) { return std::string("."); }},
+    {"flood", true, [](const std::string&) { return std::string(CCOTReplies::READ_LIMIT, 'A'); }},
+};
+
+TEST(COTHandshake, APrinterThatNeverFinishesItIsNotAccessibleAtTheFailedJobTimeOut) {
+  for (const TUnfinishedHandshake& printer : UNFINISHED_HANDSHAKES) {
+    SCOPED_TRACE(printer.pszPrinter);
+    TTestHandler<TCOTPrinterHandlerClass> test(33);
+    CFakeSystem& system = *test.pSystem;
+    GiveUpFailedJobs(system);
+    if (printer.bRings) system.m_dqReads.push_back({"\x07"});
+    size_t nSeen = 0;
+    OnEverySleep(system, [&] {
+      std::string strSent = printer.send(system.m_strWritten.substr(nSeen));
+      nSeen = system.m_strWritten.size();
+      if (!strSent.empty()) system.m_dqReads.push_back({strSent});
+    });
+
+    const DWORD dwStart = system.m_dwTick;
+    SetLastError(0);
+    EXPECT_FALSE(StartDocument(test, 7));
+    EXPECT_EQ(DWORD(ERROR_READ_FAULT), GetLastError());
+    // Within the time-out and one round of the handshake (its pause of 100 ms).
+    EXPECT_LE(system.m_dwTick - dwStart, FAILED_JOB_TIMEOUT_MS + 100);
+    ASSERT_FALSE(system.m_vecStatusTexts.empty());
+    EXPECT_EQ(L"Error - Not Accessible", system.m_vecStatusTexts.back());
+    // The lower document is ended and the port is free; the job stays until it comes back.
+    EXPECT_EQ(0u, test.context.m_dwOpenDocuments);
+    EXPECT_EQ(0, system.m_nOpenPrinters);
+    EXPECT_EQ(DWORD(IDLE), test.context.m_dwPortState);
+    EXPECT_FALSE(Commanded(system, JOB_CONTROL_DELETE));
+
+    // The spooler offers the job again: it is taken without a handshake, its data go nowhere, and
+    // its end deletes it.
+    system.m_onSleep = nullptr;
+    system.m_dqReads.clear();
+    system.m_strWritten.clear();
+    ASSERT_TRUE(StartDocument(test, 7));
+    std::string strData = "LABEL";
+    DWORD cbTaken = 0;
+    EXPECT_TRUE(test.pHandler->WriteToPort(reinterpret_cast<LPBYTE>(strData.data()), 5, &cbTaken));
+    EXPECT_EQ(5u, cbTaken);
+    test.pHandler->EndDocument();
+    EXPECT_EQ("", system.m_strWritten);
+    EXPECT_TRUE(Commanded(system, JOB_CONTROL_DELETE));
+
+    // The next job starts clean with a printer that answers.
+    system.m_vecJobCommands.clear();
+    system.m_vecStatusTexts.clear();
+    system.m_dwJobStatus = 0;
+    system.m_dqReads = HANDSHAKE_REPLIES;
+    EXPECT_TRUE(StartDocument(test, 8));
+    EXPECT_EQ(TCOTPrinterHandlerClass::RequestBytes(TCOTPrinterHandlerClass::SEND_INFO) +
+                  TCOTPrinterHandlerClass::RequestBytes(TCOTPrinterHandlerClass::SEND_STATUS) +
+                  TCOTPrinterHandlerClass::RequestBytes(TCOTPrinterHandlerClass::SEND_BUFFER_SIZE),
+              system.m_strWritten);
+    test.pHandler->EndDocument();
+    EXPECT_TRUE(Commanded(system, JOB_CONTROL_SENT_TO_PRINTER));
+    EXPECT_FALSE(Commanded(system, JOB_CONTROL_DELETE));
+    EXPECT_TRUE(system.m_vecStatusTexts.empty());
+  }
+}
+
+// An xpp2 document ends once every page but one is acknowledged; two pages stay unacknowledged
+// here. Failed-job handling gives the job up at its time-out and the end deletes it; without it,
+// only the job's deletion ends the wait.
+TEST(COTLastPage, TheWaitEndsAtTheFailedJobTimeOutOrWhenTheJobIsDeleted) {
+  for (bool bGiveUp : {true, false}) {
+    SCOPED_TRACE(bGiveUp ? "failed-job handling on" : "failed-job handling off");
+    TStartedHandler test("X2", bGiveUp);
+    ASSERT_TRUE(test.bStarted);
+    test.pHandler->Packets().Append(1);
+    test.pHandler->Packets().Append(2);
+    OnEverySleep(*test.pSystem, nullptr);
+    const DWORD dwStart = test.pSystem->m_dwTick;
+    test.pHandler->EndDocument();
+    const DWORD dwTaken = test.pSystem->m_dwTick - dwStart;
+    if (bGiveUp) {
+      // Within the time-out and one round of the wait (its pause of 50 ms).
+      EXPECT_LE(dwTaken, FAILED_JOB_TIMEOUT_MS + 50);
+      EXPECT_GT(dwTaken, FAILED_JOB_TIMEOUT_MS);
+    } else {
+      EXPECT_GE(dwTaken, DELETED_AFTER_MS);
+    }
+    EXPECT_TRUE(Commanded(*test.pSystem, JOB_CONTROL_DELETE));
+    EXPECT_FALSE(Commanded(*test.pSystem, JOB_CONTROL_SENT_TO_PRINTER));
+  }
+}
+
+// A printer that acknowledges its pages at once: the wait starts no failed-job time-out that would
+// hold the end of the job or delete it.
+TEST(COTLastPage, AnAcknowledgedDocumentEndsAtOnceWithFailedJobHandlingOn) {
+  TStartedHandler test("X2", true);
+  ASSERT_TRUE(test.bStarted);
+  test.pHandler->Packets().Append(1);
+  test.pHandler->Packets().Append(2);
+  test.pSystem->m_dqReads.push_back({"\x01P10001\x04"});
+  const DWORD dwStart = test.pSystem->m_dwTick;
+  test.pHandler->EndDocument();
+  EXPECT_LT(test.pSystem->m_dwTick - dwStart, 1000u);
+  EXPECT_TRUE(Commanded(*test.pSystem, JOB_CONTROL_SENT_TO_PRINTER));
+  EXPECT_FALSE(Commanded(*test.pSystem, JOB_CONTROL_DELETE));
 }
 
 }  // namespace

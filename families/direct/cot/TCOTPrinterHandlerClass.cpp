@@ -193,8 +193,13 @@ void TCOTPrinterHandlerClass::ResetSession() {
 BOOL TCOTPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
   ResetSession();
   if (!TPortHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo)) return FALSE;
+  // A job that failed-job handling gave up comes back only to be cleared: no document was opened,
+  // its data are taken unsent and its end deletes it.
+  if (FailedJobTimeoutExpired(m_dwJobId)) return TRUE;
   // The printer rings its BEL when it is ready for a document; then it tells its dialect, its
-  // status and its buffer size, each asked until it answered.
+  // status and its buffer size, each asked until it answered. Bytes that are none of these replies
+  // are no answer: with failed-job handling on, a printer that does not finish the handshake in
+  // its time-out is not accessible.
   auto Wait = [&] { m_pSystem->Sleep(HANDSHAKE_PAUSE_MS); };
   bool bFailed = false;
   while (m_dwHandshakeState != HANDSHAKE_DONE) {
@@ -208,6 +213,13 @@ BOOL TCOTPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
     if (JobDeleted()) {
       bFailed = true;
       break;
+    }
+    if (FailedJobWaitExpired()) {
+      Log("COT handshake: the printer did not answer in time");
+      SetJobStatusText(L"Error - Not Accessible");
+      GiveUpDocumentStart();
+      SetLastError(ERROR_READ_FAULT);
+      return FALSE;
     }
     auto Ask = [&](ERequest eRequest, DWORD dwNext) {
       if (SendToPort(eRequest))
@@ -265,6 +277,7 @@ BOOL TCOTPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
       default: break;
     }
   }
+  ResetFailedJobTimer(m_dwJobId);
   m_Replies.ClearQueues();
   m_dwMaxPayload = bFailed ? 0 : MaximumPayload(m_nBufferSize);
   if (m_dwMaxPayload == 0) {
@@ -283,13 +296,22 @@ BOOL TCOTPrinterHandlerClass::EndDocument() {
   if (m_dwDialect == DIALECT_XPP2 && m_hPrinter != INVALID_HANDLE_VALUE && m_dwMaxPayload != 0) {
     // The document ends when the printer has acknowledged every page but the last. An exchange
     // under way (the last page's number, an ETB, a resend) is finished first: the machine goes on
-    // to the last-page wait when it returns to printing with no data left.
+    // to the last-page wait when it returns to printing with no data left. A job whose data ended
+    // with a page end has not closed that page yet (the marker acts on the next write): the first
+    // step with no data closes it, so its page number goes out before the wait.
     m_nXpp2ReturnState = XPP2_LAST_PAGE;
-    if (m_nXpp2State == XPP2_PRINT) m_nXpp2State = XPP2_LAST_PAGE;
+    // A timer already running belongs to an earlier failure of the job; one this wait starts ends
+    // with the wait.
+    const bool bTimerRan = IsFailedJobTimerRunning(m_dwJobId) != 0;
     for (;;) {
       DWORD cbWritten = 0;
       WriteToPort(nullptr, 0, &cbWritten);
-      if (cbWritten == ALL_PAGES_TAKEN || JobDeleted()) break;
+      if (cbWritten == ALL_PAGES_TAKEN) {
+        if (!bTimerRan) ResetFailedJobTimer(m_dwJobId);
+        break;
+      }
+      // Given up, the job is deleted by the common end.
+      if (JobDeleted() || FailedJobWaitExpired()) break;
       m_pSystem->Sleep(LAST_PAGE_PAUSE_MS);
     }
   }
@@ -297,6 +319,8 @@ BOOL TCOTPrinterHandlerClass::EndDocument() {
 }
 
 BOOL TCOTPrinterHandlerClass::WriteToPort(LPBYTE pData, DWORD cbData, LPDWORD pcbTaken) {
+  // A job failed-job handling gave up is taken whole and sent nowhere, as the core takes it.
+  if (FailedJobTimeoutExpired(m_dwJobId)) return TPortHandlerClass::WriteToPort(pData, cbData, pcbTaken);
   if (m_dwDialect == DIALECT_XPP2) {
     m_Packets.m_dwLimit = CCOTPacketList::XPP2_LIMIT;
     return RunXpp2(pData, cbData, pcbTaken);
