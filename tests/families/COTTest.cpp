@@ -376,4 +376,47 @@ TEST(COTLastPage, AnAcknowledgedDocumentEndsAtOnceWithFailedJobHandlingOn) {
   EXPECT_FALSE(Commanded(*test.pSystem, JOB_CONTROL_DELETE));
 }
 
+// A printer that stops answering in the middle of a job: after the first packet's worth of data
+// it acknowledges nothing, so every further offer of the spooler is taken by nothing. Failed-job
+// handling gives the job up at its time-out: the rest is taken and sent nowhere, and the job's end
+// deletes it. Without failed-job handling only the job's deletion ends the wait.
+TEST(COTJobData, APrinterThatStopsAnsweringHoldsTheJobOnlyUntilTheFailedJobTimeOut) {
+  constexpr DWORD OFFER_PAUSE_MS = 1000;
+  for (const char* pszDialect : {"X1", "X2"}) {
+    for (bool bGiveUp : {true, false}) {
+      SCOPED_TRACE(std::string(pszDialect) + (bGiveUp ? ", failed-job handling on" : ", failed-job handling off"));
+      TStartedHandler test(pszDialect, bGiveUp);
+      ASSERT_TRUE(test.bStarted);
+      std::string strData(2000, 'D');
+      size_t nTaken = 0;
+      const DWORD dwStart = test.pSystem->m_dwTick;
+      DWORD dwLastTaken = dwStart;
+      for (int nOffer = 0; nOffer < 100 && nTaken < strData.size(); ++nOffer) {
+        DWORD cbTaken = 0;
+        EXPECT_TRUE(test.pHandler->WriteToPort(reinterpret_cast<LPBYTE>(strData.data()) + nTaken,
+                                               static_cast<DWORD>(strData.size() - nTaken), &cbTaken));
+        if (cbTaken != 0) dwLastTaken = test.pSystem->m_dwTick;
+        nTaken += cbTaken;
+        test.pSystem->m_dwTick += OFFER_PAUSE_MS;
+      }
+      auto DataWritten = [&] { return std::count(test.pSystem->m_strWritten.begin(), test.pSystem->m_strWritten.end(), 'D'); };
+      const auto nWritten = DataWritten();
+      EXPECT_LT(nWritten, 1000);  // the first packet's worth
+      if (!bGiveUp) {
+        EXPECT_LT(nTaken, strData.size());
+        continue;
+      }
+      EXPECT_EQ(strData.size(), nTaken);
+      // The last data were taken once the time-out had run, and went nowhere.
+      EXPECT_GT(dwLastTaken - dwStart, FAILED_JOB_TIMEOUT_MS);
+      EXPECT_LE(dwLastTaken - dwStart, FAILED_JOB_TIMEOUT_MS + 3 * OFFER_PAUSE_MS);
+      OnEverySleep(*test.pSystem, nullptr);
+      test.pHandler->EndDocument();
+      EXPECT_EQ(nWritten, DataWritten());
+      EXPECT_TRUE(Commanded(*test.pSystem, JOB_CONTROL_DELETE));
+      EXPECT_FALSE(Commanded(*test.pSystem, JOB_CONTROL_SENT_TO_PRINTER));
+    }
+  }
+}
+
 }  // namespace

@@ -321,12 +321,14 @@ BOOL TCOTPrinterHandlerClass::EndDocument() {
 BOOL TCOTPrinterHandlerClass::WriteToPort(LPBYTE pData, DWORD cbData, LPDWORD pcbTaken) {
   // A job failed-job handling gave up is taken whole and sent nowhere, as the core takes it.
   if (FailedJobTimeoutExpired(m_dwJobId)) return TPortHandlerClass::WriteToPort(pData, cbData, pcbTaken);
-  if (m_dwDialect == DIALECT_XPP2) {
-    m_Packets.m_dwLimit = CCOTPacketList::XPP2_LIMIT;
-    return RunXpp2(pData, cbData, pcbTaken);
-  }
-  m_Packets.m_dwLimit = CCOTPacketList::XPP1_LIMIT;
-  return RunXpp1(pData, cbData, pcbTaken);
+  const bool bXpp2 = m_dwDialect == DIALECT_XPP2;
+  m_Packets.m_dwLimit = bXpp2 ? CCOTPacketList::XPP2_LIMIT : CCOTPacketList::XPP1_LIMIT;
+  const BOOL bResult = bXpp2 ? RunXpp2(pData, cbData, pcbTaken) : RunXpp1(pData, cbData, pcbTaken);
+  // Data offered and none taken: the machine waits for the printer (its acknowledgement, its BEL,
+  // a good status), which the spooler's next offers give a chance. Only the printer ends that wait,
+  // so it runs the failed-job timer; data taken again reset it on the way to the printer.
+  if (bResult && cbData != 0 && *pcbTaken == 0) StartFailedJobTimer(m_dwJobId);
+  return bResult;
 }
 
 DWORD TCOTPrinterHandlerClass::ReadBackData(DWORD, DWORD, DWORD*, LPBYTE*, DWORD*) { return 1; }
