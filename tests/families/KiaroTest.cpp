@@ -73,12 +73,6 @@ TEST(KiaroHandler, DriverCommandEightPausesTheJob) {
   EXPECT_EQ(1u, test.pHandler->UseStartDocPortRetry());
 }
 
-std::wstring BuildPath(const char* pszPath) {
-  std::wstring strPath(pszPath, pszPath + strlen(pszPath));
-  std::replace(strPath.begin(), strPath.end(), L'/', L'\\');
-  return strPath;
-}
-
 std::string Utf8(const std::wstring& strText) {
   const int cb = WideCharToMultiByte(CP_UTF8, 0, strText.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string strResult(cb - 1, '\0');
