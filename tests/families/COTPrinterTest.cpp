@@ -5,11 +5,13 @@
 
 #include "COTPrinter.h"
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -173,13 +175,64 @@ TEST_F(COTPrinter, BeforeAnyStatusThePrinterCountsAsNotReached) {
   EXPECT_EQ(0, Block().nStatusCode);
 }
 
+// The document never starts: the spooler learns that the printer refused it, and the job is not
+// marked sent.
 TEST_F(COTPrinter, ABufferTooSmallForAPacketRefusesTheDocument) {
   printer.SetBufferSize("5");
-  EXPECT_FALSE(spooler.StartDoc(hPort, PRINTER, QueueJob(), L"Labels"));
+  const DWORD dwJobId = QueueJob();
+  EXPECT_FALSE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+  EXPECT_EQ(DWORD(ERROR_WRITE_FAULT), GetLastError());
   EXPECT_EQ(HANDSHAKE, Conversation());
   EXPECT_TRUE(printer.Packets().empty());
   ASSERT_EQ(1u, printer.Documents().size());
   EXPECT_TRUE(printer.Documents().back().bEnded);
+  EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+}
+
+// A status or a buffer size whose content the printer's messages never hold is no answer: it is
+// asked again, and a printer that answers nothing else is not accessible at the failed-job
+// time-out; its status is never "Online" (0).
+TEST_F(COTPrinter, AStatusOrBufferSizeOfUnknownContentIsNoAnswerAndIsAskedAgain) {
+  GiveUpFailedJobs();
+  const struct {
+    const char* pszStatus;
+    const char* pszBufferSize;
+    const char* pszAskedAgain;
+    LONG nBlock;
+  } cases[] = {{"X9", "1000", "ENQ S", STATUS_CODE_NO_ANSWER}, {"C00", "none", "ENQ B", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pszStatus + std::string(" ") + c.pszBufferSize);
+    printer.SetStatusText(c.pszStatus);
+    printer.SetBufferSize(c.pszBufferSize);
+    const size_t nBefore = printer.Conversation().size();
+    const DWORD dwJobId = QueueJob();
+    auto started = std::async(std::launch::async, [&] {
+      const BOOL bStarted = spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels");
+      return std::make_pair(bStarted, GetLastError());
+    });
+    const auto [bStarted, dwError] = Bounded(started, dwJobId);
+    EXPECT_FALSE(bStarted);
+    EXPECT_EQ(DWORD(ERROR_READ_FAULT), dwError);
+    const std::vector<std::string> vecConversation = Conversation(nBefore);
+    EXPECT_LE(2, std::count(vecConversation.begin(), vecConversation.end(), c.pszAskedAgain));
+    EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+    // The spooler offers the job again: failed-job handling clears it.
+    ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+    EXPECT_EQ(c.nBlock, Block().nStatusCode);
+  }
+}
+
+// During a job a status message of unknown content says the printer's status is not known.
+TEST_F(COTPrinter, AStatusMessageOfUnknownContentDuringAJobIsNoStatus) {
+  const DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+  printer.SendStatus("Q7");
+  spooler.Write(hPort, "", 65536, 1);
+  spooler.Write(hPort, "X", 65536, 3);
+  spooler.EndDoc(hPort);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
+  EXPECT_EQ(L"error", OverallStatus(spooler, hPort, FULL_STATUS));
 }
 
 TEST_F(COTPrinter, WithoutTheBelTheDocumentWaitsUntilTheJobIsDeleted) {

@@ -43,8 +43,10 @@ TEST(COTReplies, StatusMessagesGiveTheirNumber) {
     const char* pszMessage;
     LONG nStatus;
   } cases[] = {{"\x01SC05\x04", 5},  {"\x01SC5\x04", 5},   {"\x01SC12\x04", 12}, {"\x01SC00\x04", 0},
-               {"\x01SWR\x04", 2003}, {"\x01SWL\x04", 2003}, {"\x01SWX\x04", 0},   {"\x01SQ1\x04", 0},
-               {"\x01S\x04", 0}};
+               {"\x01SWR\x04", 2003}, {"\x01SWL\x04", 2003},
+               // Content no status has: the printer's status is not known, never "Online" (0).
+               {"\x01SWX\x04", STATUS_CODE_NO_ANSWER}, {"\x01SQ1\x04", STATUS_CODE_NO_ANSWER},
+               {"\x01SCx\x04", STATUS_CODE_NO_ANSWER}, {"\x01S\x04", STATUS_CODE_NO_ANSWER}};
   for (const auto& c : cases) {
     CCOTReplies replies;
     Take(replies, c.pszMessage);
@@ -84,6 +86,11 @@ TEST(COTReplies, BufferSizeAndInfoFields) {
   EXPECT_STREQ("Short", replies.infos[0].szN);
   EXPECT_EQ(0u, replies.infos[0].dwX);
   EXPECT_EQ(255u, strlen(replies.infos[1].szN));
+  // A buffer size that is no number is seen, and tells no size.
+  replies.ClearQueues();
+  Take(replies, "\x01" "Bnone\x04\x01" "B\x04");
+  EXPECT_EQ(2u, replies.bufferSizeSeen.size());
+  EXPECT_TRUE(replies.bufferSizes.empty());
 }
 
 TEST(COTReplies, AMessageSplitOverReadsIsTakenWhenItsEndArrives) {

@@ -9,7 +9,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <string>
@@ -34,6 +36,13 @@ bool ReaderRecognises(const std::string& strData, int nExpectedState = -1, std::
   const std::optional<std::string> frame = ReaderFrame(reader, strData, nExpectedState);
   if (frame && pstrFrame) *pstrFrame = *frame;
   return frame.has_value();
+}
+
+// A path the build gives (Z:/...) as Windows spells it.
+inline std::wstring BuildPath(const char* pszPath) {
+  std::wstring strPath(pszPath, pszPath + strlen(pszPath));
+  std::replace(strPath.begin(), strPath.end(), L'/', L'\\');
+  return strPath;
 }
 
 // The answer to "QVMGetJSON" with the request, as text up to its terminating zero.

@@ -2,11 +2,13 @@
 // check of the coder's answer behind each command of a job, on both protocols; the check's reads
 // over a fake clock.
 
+#include "FamilyTestHelpers.h"
 #include "HitachiPrinter.h"
 #include "PrintJobFixture.h"
 #include "TestHandler.h"
 #include "direct/hitachi/THitachiPrinterHandlerClass.h"
 
+#include <mutex>
 #include <numeric>
 #include <string>
 
@@ -57,6 +59,52 @@ TEST_F(HitachiPrinter, ASilentCoderIsNotReachedAndTheSerialProtocolIsNotAsked) {
   const size_t cbBefore = printer.Received().size();
   EXPECT_EQ(0, Block().nStatusCode);
   EXPECT_EQ(cbBefore, printer.Received().size());
+}
+
+// A coder whose register reply has one byte of its header changed: the reply of another transaction,
+// protocol or unit, or of another length, which the poll must not take for its own.
+class CMisaddressingHitachiPrinter : public CHitachiPrinter {
+public:
+  void ChangeReplyByte(size_t nAt, char chValue) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_nAt = nAt;
+    m_chValue = chValue;
+  }
+
+protected:
+  std::string Answer(std::string_view request, const std::string& strKind) override {
+    std::string strReply = CHitachiPrinter::Answer(request, strKind);
+    if (m_nAt < strReply.size()) strReply[m_nAt] = m_chValue;
+    return strReply;
+  }
+
+private:
+  size_t m_nAt = std::string::npos;
+  char m_chValue = 0;
+};
+
+class HitachiModbusReply : public CPrintJobFixture<CMisaddressingHitachiPrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(HITMOD);
+  }
+};
+
+TEST_F(HitachiModbusReply, AReplyWhoseHeaderIsNotTheRequestsIsNoStatus) {
+  const struct {
+    size_t nAt;
+    char chValue;
+    const char* pszWhat;
+  } cases[] = {{1, '\x07', "another transaction"}, {3, '\x01', "another protocol"}, {5, '\x1C', "another length"},
+               {6, '\x02', "another unit"}};
+  for (const auto& c : cases) {
+    printer.ChangeReplyByte(c.nAt, c.chValue);
+    EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode) << c.pszWhat;
+    EXPECT_EQ(L"error", OverallStatus(spooler, hPort, FULL_STATUS)) << c.pszWhat;
+  }
+  printer.ChangeReplyByte(std::string::npos, 0);
+  EXPECT_EQ(0, Block().nStatusCode);
 }
 
 TEST_F(HitachiPrinter, AWriteThatTheCoderAcknowledgesGoesOnAnExceptionAbortsTheJob) {

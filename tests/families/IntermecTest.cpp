@@ -81,8 +81,13 @@ TEST_F(IntermecPrinter, TheStatusQueriesOfTheThreeDialects) {
   EXPECT_EQ(5, status.anNativeCodes[1]);
   printer.SetEsimAnswer("\x06" "00\r\n");
   EXPECT_EQ(0, Block().nStatusCode);
-  printer.SetEsimAnswer("READY\r\n");  // no number: no status, never ready
-  EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode);
+  // No number, or a negative one, which no status of the printer's is: no status, never ready, nor
+  // one of the monitor's own codes ("-3" would read as printing).
+  for (const char* pszAnswer : {"READY\r\n", "-3\r\n", "-6,05\r\n"}) {
+    printer.SetEsimAnswer(pszAnswer);
+    EXPECT_EQ(STATUS_CODE_NO_ANSWER, Block().nStatusCode) << pszAnswer;
+    EXPECT_EQ(L"error", OverallStatus(spooler, hPort, FULL_STATUS)) << pszAnswer;
+  }
 
   UseLanguage(IPL);
   const struct {
@@ -116,6 +121,9 @@ TEST_F(IntermecPrinter, IplCodeBytesReadUnsigned) {
       {"\x10\xFA", 250, L"error"},
       {"\x10\xFD\x04", 253, L"error"},
       {std::string("\x10\0", 2), 0, L"ok"},
+      // No code byte at all is no status: never ready.
+      {"\x10  ", STATUS_CODE_NO_ANSWER, L"error"},
+      {"\x10", STATUS_CODE_NO_ANSWER, L"error"},
   };
   for (const auto& c : cases) {
     printer.SetIplAnswer(c.strReply);

@@ -73,12 +73,6 @@ TEST(KiaroHandler, DriverCommandEightPausesTheJob) {
   EXPECT_EQ(1u, test.pHandler->UseStartDocPortRetry());
 }
 
-std::wstring BuildPath(const char* pszPath) {
-  std::wstring strPath(pszPath, pszPath + strlen(pszPath));
-  std::replace(strPath.begin(), strPath.end(), L'/', L'\\');
-  return strPath;
-}
-
 std::string Utf8(const std::wstring& strText) {
   const int cb = WideCharToMultiByte(CP_UTF8, 0, strText.c_str(), -1, nullptr, 0, nullptr, nullptr);
   std::string strResult(cb - 1, '\0');
@@ -208,7 +202,10 @@ TEST_F(KiaroPrinter, TheRecordGivesTheStatusCodeAndTheStatusNumbers) {
       {38, "main=0x80000003\nwarnings=0x0401", 3, {3, 150}},  // the state itself is not listed
       {29, "main=10\nerrors=0x3601", 1045, {1045}},
       {29, "main=10\nerrors=0x0102 0x2801", 1045, {1045}},  // no row covers 0x0102
-      {29, "main=10\nerrors=0x0102", 0, {}},
+      // An error state whose codes no table lists keeps the state: it never reads as ready.
+      {29, "main=10\nerrors=0x0102", 10, {10}},
+      {40, "main=11\nerrors=0x9300 0x0001", 11, {11}},
+      {38, "main=10", 10, {10}},
       {40, "main=11\nerrors=0x2001 0x9100", 1500, {1500, 1509}},
       {29, "main=7\nfurther=0x0077 0x0078", 7, {7, 0x77, 0x78}},
       {29, "main=3\nwarnings=0x0401", 3, {3}},  // warnings count only with bit 31
@@ -271,6 +268,12 @@ TEST_F(KiaroPrinter, TheReportOfAPrinterNotReachedSaysSoAsTheBlockDoes) {
       ReportText(spooler, hPort, LR"({"version":1,"responseType":"status3","clearCacheTimeout":0})"));
   ASSERT_FALSE(report.HasParseError());
   EXPECT_STREQ(L"error", report[L"overallStatus"].GetString());
+}
+
+// The printer in its error state with codes no table lists: no "ok" in the report.
+TEST_F(KiaroPrinter, TheReportOfAnErrorStateWithUnlistedCodesIsNoReadyPrinter) {
+  Scenario("main=10\nerrors=0x0102\n");
+  EXPECT_EQ(L"error", OverallStatus(spooler, hPort, FULL_STATUS));
 }
 
 TEST_F(KiaroPrinter, TheFirstBlockVersionAsksNothing) {

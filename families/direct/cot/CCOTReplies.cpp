@@ -1,6 +1,7 @@
 #include "CCOTReplies.h"
 
 #include "AsciiControl.h"
+#include "PrinterStatus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,7 +59,8 @@ TCOTPrinterInfo ParseInfo(std::string_view content) {
   return info;
 }
 
-// "C" and a status number of one or two digits, or "W" and the peel-mode letters; else 0.
+// "C" and a status number of one or two digits, or "W" and the peel-mode letters. Anything else is
+// no status the printer tells: the printer counts as not reached, never as online (0).
 LONG ParseStatus(std::string_view content) {
   if (content.size() >= 2 && content[0] == 'C' && IsDigit(content[1])) {
     LONG nStatus = content[1] - '0';
@@ -67,7 +69,7 @@ LONG ParseStatus(std::string_view content) {
   }
   if (content.size() >= 2 && content[0] == 'W' && std::string_view("LPRT").find(content[1]) != std::string_view::npos)
     return STATUS_REMOVE_LABEL;
-  return 0;
+  return STATUS_CODE_NO_ANSWER;
 }
 
 }  // namespace
@@ -77,7 +79,8 @@ void CCOTReplies::TakeMessage(std::string_view message) {
   const std::string_view content = message.substr(1);
   switch (message[0]) {
     case 'B':
-      bufferSizes.push_back(DecimalNumber(content));
+      // Content that is no number tells no buffer size: the size is asked again.
+      if (!content.empty() && IsDigit(content[0])) bufferSizes.push_back(DecimalNumber(content));
       bufferSizeSeen.push_back(1);
       break;
     case 'I':

@@ -277,16 +277,18 @@ BOOL TCOTPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
       default: break;
     }
   }
-  ResetFailedJobTimer(m_dwJobId);
   m_Replies.ClearQueues();
   m_dwMaxPayload = bFailed ? 0 : MaximumPayload(m_nBufferSize);
   if (m_dwMaxPayload == 0) {
-    // The lower port's document is open: it is ended here, as the spooler ends no document it
-    // could not start.
+    // A keep-alive that could not be written, a deleted job or a buffer too small for a packet: the
+    // document never started. Its lower document ends and the port is free again, as at the
+    // time-out above; the job is not marked sent, and the spooler learns that the printer refused it.
     Log(bFailed ? "COT handshake stopped" : "COT printer buffer too small for a packet");
-    TPortHandlerClass::EndDocument();
+    GiveUpDocumentStart();
+    SetLastError(ERROR_WRITE_FAULT);
     return FALSE;
   }
+  ResetFailedJobTimer(m_dwJobId);
   m_Packets.m_dwPageCounter = m_Packets.m_dwPageCounter % m_Packets.m_dwLimit + 1;
   m_dwKeepAliveTick = m_dwJobTextTick = m_pSystem->GetTickCount();
   return TRUE;

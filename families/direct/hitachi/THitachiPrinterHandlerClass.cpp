@@ -14,8 +14,11 @@ namespace {
 const BYTE STATUS_REQUEST[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x06, 0x01, 0x04, 0x00, 0x50, 0x00, 0x0D};
 constexpr int STATUS_REPLY_LENGTH = 35;  // 7-byte header, function, byte count, 26 data bytes
 constexpr size_t FIRST_REGISTER = 9;
-constexpr BYTE READ_INPUT_REGISTERS = 0x04;
-constexpr BYTE REGISTER_BYTES = 26;
+// What the coder's reply to the request begins with: the request's transaction, protocol and unit,
+// the length of what follows them (unit, function, byte count and the 26 register bytes), the
+// function and the byte count.
+const BYTE STATUS_REPLY_HEAD[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x1D, 0x01, 0x04, 0x1A};
+static_assert(sizeof(STATUS_REPLY_HEAD) == FIRST_REGISTER);
 // Where the registers go: the status numbers 10 to 12 and the eight levels; 2 and 4 are not used.
 constexpr size_t REGISTER_NUMBER_10 = 0, REGISTER_NUMBER_11 = 1, REGISTER_NUMBER_12 = 3, REGISTER_FIRST_LEVEL = 5;
 
@@ -54,11 +57,11 @@ DWORD THitachiPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD*, D
 }
 
 bool THitachiPrinterHandlerClass::CopyRegisters(const std::string& strReply, TPrinterStatus* pStatus) {
-  // Any 35 bytes complete the read: only the reply to the request, its function and byte count
-  // in place, holds the registers.
+  // Any 35 bytes complete the read: only the reply to the request, its header as the request's,
+  // holds the registers. Another transaction's or unit's reply, or an exception, is none.
   if (strReply.size() < static_cast<size_t>(STATUS_REPLY_LENGTH) ||
-      static_cast<BYTE>(strReply[MODBUS_FUNCTION]) != READ_INPUT_REGISTERS ||
-      static_cast<BYTE>(strReply[MODBUS_FUNCTION + 1]) != REGISTER_BYTES)
+      strReply.compare(0, sizeof(STATUS_REPLY_HEAD), reinterpret_cast<const char*>(STATUS_REPLY_HEAD),
+                       sizeof(STATUS_REPLY_HEAD)) != 0)
     return false;
   pStatus->anNativeCodes[0] = 0;
   pStatus->anNativeCodes[9] = static_cast<SHORT>(Register(strReply, REGISTER_NUMBER_10));

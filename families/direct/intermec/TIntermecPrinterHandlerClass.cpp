@@ -65,11 +65,13 @@ const wchar_t* const KIND_PREFIXES[] = {L"Error - ", L"Warning - ", L"Printing -
 const LONG ESIM_ABORTS[] = {-1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 16, 50, 51, 61, 62, 71, 72, 73, 81, 89};
 const LONG IPL_ABORTS[] = {-1, 8, 14, 15, 19, 25, 29, 30, 31, 7961, 65535};
 
-// Whether the text begins with a number (blanks, a sign, then a digit), as the printer's status is.
-bool BeginsWithNumber(const std::string& strText) {
+// Whether the text begins with a number the printer's status can be (blanks, a plus sign, then a
+// digit). The printer's numbers are never negative: a minus would make its number one of the
+// monitor's own codes (-1 not reached, -3 printing, ...).
+bool BeginsWithStatusNumber(const std::string& strText) {
   size_t i = 0;
   while (i < strText.size() && isspace(static_cast<unsigned char>(strText[i]))) ++i;
-  if (i < strText.size() && (strText[i] == '-' || strText[i] == '+')) ++i;
+  if (i < strText.size() && strText[i] == '+') ++i;
   return i < strText.size() && isdigit(static_cast<unsigned char>(strText[i]));
 }
 
@@ -143,7 +145,7 @@ LONG TIntermecPrinterHandlerClass::DecodeESIM(std::string strText, TPrinterStatu
   strText.erase(std::remove(strText.begin(), strText.end(), ACK), strText.end());
   if (strText.compare(0, 2, "00") == 0 && atoi(strText.c_str()) == 0) return 0;
   // Text that is no number is no status: it would read as 0, ready.
-  if (!BeginsWithNumber(strText)) return STATUS_CODE_NO_ANSWER;
+  if (!BeginsWithStatusNumber(strText)) return STATUS_CODE_NO_ANSWER;
   if (strText.find(',') == std::string::npos) return atoi(strText.c_str());
   strText.resize(std::min(strText.size(), ESIM_TEXT_LIMIT));
   const std::vector<std::string> vecFields = SplitCommaList(strText);
@@ -162,7 +164,9 @@ LONG TIntermecPrinterHandlerClass::DecodeIPL(const std::string& strReply, TPrint
   // codes (-1 not reached, -3 printing, ...).
   for (char ch : strReply)
     if (ch != DLE && ch != ' ') vecCodes.push_back(static_cast<BYTE>(ch));
-  LONG nStatus = vecCodes.empty() ? 0 : vecCodes[0];
+  // A reply without a code byte tells no status: 0 would read as ready.
+  if (vecCodes.empty()) return STATUS_CODE_NO_ANSWER;
+  LONG nStatus = vecCodes[0];
   if (pStatus) {
     // The printer's distinct codes, as many as the block holds.
     std::fill(std::begin(pStatus->anNativeCodes), std::end(pStatus->anNativeCodes), SHORT{0});

@@ -174,7 +174,9 @@ DWORD TKiaroPrinterHandlerClass::MapRecord(LONG& nStatus, TPrinterStatus* pStatu
       if (!bWarnings || !wCode) continue;
       if (const std::optional<SHORT> nNumber = GetKiaroWarningNumber(dwBiDirType, wCode)) writer.Add(*nNumber);
     }
-    if (nStatus == 0) nStatus = writer.Count() != 0 ? pStatus->anNativeCodes[0] : 0;
+    // An error state reads as its first number; one whose codes no table lists keeps the state
+    // itself, as the other states do: 0 would read as ready.
+    if (nStatus == 0) nStatus = writer.Count() != 0 ? pStatus->anNativeCodes[0] : static_cast<LONG>(dwState);
   }
   pStatus->nStatusCode = nStatus;
   return dwResult;
