@@ -63,6 +63,14 @@ protected:
     }
     return call.get();
   }
+  // pfnStartDocPort of the job, which must come back by itself: its result and the error it left.
+  std::pair<BOOL, DWORD> StartBounded(DWORD dwJobId) {
+    auto started = std::async(std::launch::async, [&] {
+      const BOOL bStarted = spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels");
+      return std::make_pair(bStarted, GetLastError());
+    });
+    return Bounded(started, dwJobId);
+  }
   bool Commanded(DWORD dwJobId, DWORD dwCommand) {
     const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, dwJobId).vecCommands;
     return std::find(vecCommands.begin(), vecCommands.end(), dwCommand) != vecCommands.end();
@@ -206,11 +214,7 @@ TEST_F(COTPrinter, AStatusOrBufferSizeOfUnknownContentIsNoAnswerAndIsAskedAgain)
     printer.SetBufferSize(c.pszBufferSize);
     const size_t nBefore = printer.Conversation().size();
     const DWORD dwJobId = QueueJob();
-    auto started = std::async(std::launch::async, [&] {
-      const BOOL bStarted = spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels");
-      return std::make_pair(bStarted, GetLastError());
-    });
-    const auto [bStarted, dwError] = Bounded(started, dwJobId);
+    const auto [bStarted, dwError] = StartBounded(dwJobId);
     EXPECT_FALSE(bStarted);
     EXPECT_EQ(DWORD(ERROR_READ_FAULT), dwError);
     const std::vector<std::string> vecConversation = Conversation(nBefore);
@@ -262,11 +266,7 @@ TEST_F(COTPrinter, APrinterThatNeverFinishesTheHandshakeIsNotAccessibleAtTheFail
     printer.SetRingAtStart(c.bRings);
     printer.AnswerWith(c.eAnswer);
     const DWORD dwJobId = QueueJob();
-    auto started = std::async(std::launch::async, [&] {
-      const BOOL bStarted = spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels");
-      return std::make_pair(bStarted, GetLastError());
-    });
-    const auto [bStarted, dwError] = Bounded(started, dwJobId);
+    const auto [bStarted, dwError] = StartBounded(dwJobId);
     EXPECT_FALSE(bStarted);
     EXPECT_EQ(DWORD(ERROR_READ_FAULT), dwError);
     EXPECT_EQ(L"Error - Not Accessible", LastJobText(dwJobId));
