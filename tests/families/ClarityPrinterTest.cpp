@@ -194,7 +194,7 @@ TEST_F(ClarityPrinter, ItemDataGoOnlyWhenThePrinterLacksAnItem) {
   for (const auto& c : cases) {
     const TJobRun run = RunJob(JobWithSettings(ItemList(c.strNames) + ItemData("ITEMDATA") + "LABEL", 2));
     EXPECT_TRUE(run.outcome.bResult) << c.strNames;
-    const std::string& strData = printer.Documents().back().strData;
+    const std::string strData = printer.Documents().back().strData;
     EXPECT_EQ(c.bSent, strData.find("ITEMDATA") != std::string::npos) << c.strNames;
     EXPECT_NE(std::string::npos, strData.find("LABEL")) << c.strNames;
     EXPECT_EQ(std::string::npos, strData.find("\x1B##")) << c.strNames;
