@@ -4,9 +4,8 @@
 
 #include "DiagraphPrinter.h"
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
-
-#include <rapidjson/document.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -14,15 +13,10 @@
 namespace {
 
 using namespace DriverRecords;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 const char FILE_TRANSFER[] = "<FileTransfer Name='carton.lbl'>PGxhYmVsPjwvbGFiZWw+</FileTransfer>\n";
 const char PRINT[] = "<Print Copies='2'></Print>\n";
 const wchar_t STATUS_REQUEST[] = LR"({"version":1,"responseType":"status","clearCacheTimeout":0})";
-
-std::wstring Text(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
-  return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
-}
 
 std::wstring ValueText(const JsonDocument::ValueType& parameter) {
   const auto& value = parameter[L"value"];
@@ -101,21 +95,21 @@ TEST_F(DiagraphPrinter, TheReportHasTheLevelsAndLocalExpiryDatesAndTheFirmwareFo
   JsonDocument report = Report(FULL_STATUS);
   EXPECT_EQ(std::vector<std::string>({"GetStatusInformation", "GetPrintheadConsumeables", "GetPrinterConfiguration"}),
             printer.RequestOrder());
-  EXPECT_EQ(L"online", Text(report, L"operationState"));
+  EXPECT_EQ(L"online", MemberText(report, L"operationState"));
   std::vector<std::wstring> vecStatuses;
-  for (const auto& entry : report[L"deviceStatus"].GetArray()) vecStatuses.push_back(Text(entry, L"internalId"));
+  for (const auto& entry : report[L"deviceStatus"].GetArray()) vecStatuses.push_back(MemberText(entry, L"internalId"));
   EXPECT_EQ(std::vector<std::wstring>({L"InkLow", L"OutOfInk"}), vecStatuses);  // each condition once
   std::vector<std::wstring> vecConsumables;
   for (const auto& consumable : report[L"deviceConsumables"].GetArray())
     for (const auto& parameter : consumable[L"consumableParameters"].GetArray())
-      vecConsumables.push_back(Text(consumable, L"internalId") + L"." + Text(parameter, L"internalId") + L"=" +
+      vecConsumables.push_back(MemberText(consumable, L"internalId") + L"." + MemberText(parameter, L"internalId") + L"=" +
                                ValueText(parameter));
   EXPECT_EQ(std::vector<std::wstring>({L"Cartridge1.Level=40", L"Cartridge1.ExpiryDate=2027-1-1",
                                        L"Cartridge2.ExpiryDate=1970-1-2", L"Cartridge3.Level=75"}),
             vecConsumables);
   std::vector<std::wstring> vecParameters;
   for (const auto& parameter : report[L"deviceParameters"].GetArray())
-    vecParameters.push_back(Text(parameter, L"internalId") + L"=" + ValueText(parameter));
+    vecParameters.push_back(MemberText(parameter, L"internalId") + L"=" + ValueText(parameter));
   EXPECT_EQ(std::vector<std::wstring>({L"CurrentJob=Carton", L"TotalProductCount=420", L"FirmwareVersion=5.1.7"}),
             vecParameters);
 
@@ -126,10 +120,10 @@ TEST_F(DiagraphPrinter, TheReportHasTheLevelsAndLocalExpiryDatesAndTheFirmwareFo
   std::wstring strFirstDate;
   for (const auto& consumable : plain[L"deviceConsumables"].GetArray())
     for (const auto& parameter : consumable[L"consumableParameters"].GetArray())
-      if (strFirstDate.empty() && Text(parameter, L"internalId") == L"ExpiryDate") strFirstDate = ValueText(parameter);
+      if (strFirstDate.empty() && MemberText(parameter, L"internalId") == L"ExpiryDate") strFirstDate = ValueText(parameter);
   EXPECT_EQ(L"2026-12-31", strFirstDate);
   for (const auto& parameter : plain[L"deviceParameters"].GetArray())
-    EXPECT_NE(L"FirmwareVersion", Text(parameter, L"internalId"));
+    EXPECT_NE(L"FirmwareVersion", MemberText(parameter, L"internalId"));
 }
 
 TEST_F(DiagraphPrinter, AJobAsksForTheStatusUnlessTheDriverTurnedItOff) {

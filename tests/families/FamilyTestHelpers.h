@@ -61,6 +61,11 @@ inline JsonDocument ParseReport(const std::wstring& strText) {
   return document;
 }
 
+// A string member of a report's object; "(none)" when it has none.
+inline std::wstring MemberText(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
+  return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
+}
+
 // The report's "overallStatus"; "(no report)" when the answer is no report.
 inline std::wstring OverallStatus(CSpoolerStandIn& spooler, HANDLE hPort, const std::wstring& strRequest) {
   const JsonDocument report = ParseReport(ReportText(spooler, hPort, strRequest));

@@ -2,22 +2,16 @@
 // job-time poll and answers that cannot be read.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "KoenigBauerPrinter.h"
 #include "PrintJobFixture.h"
 #include "TestModeSetting.h"
 
-#include <rapidjson/document.h>
-
 namespace {
 
 using namespace DriverRecords;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 const char STATUS_REQUEST[] = "<GP>\n<MAINSTATE></MAINSTATE>\n<SYS>\n<STATE></STATE>\n</SYS>\n</GP>";
-
-std::wstring Text(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
-  return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
-}
 
 class KoenigBauerPrinter : public CPrintJobFixture<CKoenigBauerPrinter> {
 protected:
@@ -55,11 +49,11 @@ TEST_F(KoenigBauerPrinter, TheFullReportHasTheFirmwareTheLabelAndItsCounters) {
   EXPECT_EQ(1, printer.Requests("MAINSTATE"));
   EXPECT_EQ(1, printer.Requests("VERSION"));
   EXPECT_EQ(1, printer.Requests("LABPRV"));
-  EXPECT_EQ(L"online", Text(report, L"operationState"));
-  EXPECT_EQ(L"Continuous Ink Jet", Text(report, L"printerType"));
+  EXPECT_EQ(L"online", MemberText(report, L"operationState"));
+  EXPECT_EQ(L"Continuous Ink Jet", MemberText(report, L"printerType"));
   std::vector<std::wstring> vecParameters;
   for (const auto& parameter : report[L"deviceParameters"].GetArray())
-    vecParameters.push_back(Text(parameter, L"internalId") + L"=" +
+    vecParameters.push_back(MemberText(parameter, L"internalId") + L"=" +
                             (parameter[L"value"].IsString() ? parameter[L"value"].GetString()
                                                             : std::to_wstring(parameter[L"value"].GetInt64())));
   EXPECT_EQ(std::vector<std::wstring>(
@@ -130,14 +124,14 @@ TEST_F(KoenigBauerPrinter, AnAnswerWithoutTheStateIsASyntaxError) {
 
   JsonDocument report = Report(FULL_STATUS);
   EXPECT_EQ(0, printer.Requests("VERSION"));  // the poll ends at the failed query
-  EXPECT_EQ(L"notAccessible", Text(report, L"operationState"));
+  EXPECT_EQ(L"notAccessible", MemberText(report, L"operationState"));
   const auto& statuses = report[L"deviceStatus"];
   ASSERT_EQ(3u, statuses.Size());
-  EXPECT_EQ(L"KBA_ControllerReady", Text(statuses[0], L"internalId"));
-  EXPECT_EQ(L"MAINSTATE, Flag: 0x8", Text(statuses[0], L"hardwareDescription"));
-  EXPECT_EQ(L"SyntaxError", Text(statuses[2], L"internalId"));
+  EXPECT_EQ(L"KBA_ControllerReady", MemberText(statuses[0], L"internalId"));
+  EXPECT_EQ(L"MAINSTATE, Flag: 0x8", MemberText(statuses[0], L"hardwareDescription"));
+  EXPECT_EQ(L"SyntaxError", MemberText(statuses[2], L"internalId"));
   EXPECT_EQ(L"Missing 'STATE' in stream: '\n<MAINSTATE>0x18</MAINSTATE>\n<SYS>\n</SYS>\n'",
-            Text(statuses[2], L"hardwareDescription"));
+            MemberText(statuses[2], L"hardwareDescription"));
 }
 
 TEST_F(KoenigBauerPrinter, AFlagWordThatIsNoNumberFailsThePoll) {
@@ -146,7 +140,7 @@ TEST_F(KoenigBauerPrinter, AFlagWordThatIsNoNumberFailsThePoll) {
   JsonDocument report = Report(FULL_STATUS);
   const auto& statuses = report[L"deviceStatus"];
   ASSERT_EQ(1u, statuses.Size());
-  EXPECT_EQ(L"invalid stoll argument", Text(statuses[0], L"hardwareDescription"));
+  EXPECT_EQ(L"invalid stoll argument", MemberText(statuses[0], L"hardwareDescription"));
   EXPECT_EQ(-1, Block().nStatusCode);
 }
 

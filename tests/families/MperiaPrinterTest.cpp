@@ -3,25 +3,19 @@
 // settings record.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "MperiaPrinter.h"
 #include "PrintJobFixture.h"
-
-#include <rapidjson/document.h>
 
 namespace {
 
 using namespace DriverRecords;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 const char MESSAGE_1[] = "<request>\r\n  <loadMessage name='Label7'/>\r\n</request>\r\n";
 const char MESSAGE_2[] = "<request>\r\n  <loadMessage name='Label8'/>\r\n</request>\r\n";
 // Failed jobs are dropped one second after their failure.
 const wchar_t FAILED_JOB_HANDLING[] =
     L"<PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler><PI_FailedJobTimeout>1</PI_FailedJobTimeout>";
-
-std::wstring Text(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
-  return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
-}
 
 class MperiaPrinter : public CPrintJobFixture<CMperiaPrinter> {
 protected:
@@ -93,12 +87,12 @@ TEST_F(MperiaPrinter, TheReportHasTheEntriesCountersAndFirmware) {
   JsonDocument report;
   report.Parse(std::wstring(reinterpret_cast<const wchar_t*>(answer.strOutput.c_str())).c_str());
   ASSERT_TRUE(report.IsObject());
-  EXPECT_EQ(L"busy", Text(report, L"operationState"));
+  EXPECT_EQ(L"busy", MemberText(report, L"operationState"));
   ASSERT_EQ(1u, report[L"deviceStatus"].Size());
-  EXPECT_EQ(L"Cleaning", Text(report[L"deviceStatus"][0], L"internalId"));
+  EXPECT_EQ(L"Cleaning", MemberText(report[L"deviceStatus"][0], L"internalId"));
   std::vector<std::wstring> vecParameters;
   for (const auto& parameter : report[L"deviceParameters"].GetArray())
-    vecParameters.push_back(Text(parameter, L"internalId") + L"=" +
+    vecParameters.push_back(MemberText(parameter, L"internalId") + L"=" +
                             (parameter[L"value"].IsString() ? parameter[L"value"].GetString()
                                                             : std::to_wstring(parameter[L"value"].GetInt64())));
   EXPECT_EQ(std::vector<std::wstring>(

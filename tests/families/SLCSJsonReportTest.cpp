@@ -60,28 +60,24 @@ protected:
 const wchar_t* const FULL_STATUS = LR"({"version":1,"responseType":"status3","clearCacheTimeout":60000})";
 const wchar_t* const GERMAN_STATUS = LR"({"version":1,"responseType":"status3","language":4})";
 
-std::wstring Text(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
-  return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
-}
-
 TEST_F(SLCSJsonReport, TheFullStatusOfAPrinterOutOfPaper) {
   JsonDocument report = Report(hPort, FULL_STATUS);
   ASSERT_TRUE(report.IsObject());
-  EXPECT_EQ(L"LM_GetJSONStatusFromPrinter.jschema", Text(report, L"$schema"));
-  EXPECT_EQ(L"Label Printer", Text(report, L"printerName"));
-  EXPECT_EQ(L"1", Text(report, L"version"));
-  EXPECT_EQ(L"status3", Text(report, L"responseType"));
-  EXPECT_EQ(L"error", Text(report, L"overallStatus"));
-  EXPECT_EQ(L"online", Text(report, L"operationState"));
+  EXPECT_EQ(L"LM_GetJSONStatusFromPrinter.jschema", MemberText(report, L"$schema"));
+  EXPECT_EQ(L"Label Printer", MemberText(report, L"printerName"));
+  EXPECT_EQ(L"1", MemberText(report, L"version"));
+  EXPECT_EQ(L"status3", MemberText(report, L"responseType"));
+  EXPECT_EQ(L"error", MemberText(report, L"overallStatus"));
+  EXPECT_EQ(L"online", MemberText(report, L"operationState"));
   ASSERT_TRUE(report[L"deviceStatus"].IsArray());
   ASSERT_EQ(1u, report[L"deviceStatus"].Size());
   const auto& paperOut = report[L"deviceStatus"][0];
-  EXPECT_EQ(L"PaperOut", Text(paperOut, L"internalId"));
-  EXPECT_EQ(L"Paper out", Text(paperOut, L"shortString"));
-  EXPECT_EQ(L"Printer is out of paper.", Text(paperOut, L"longString"));
+  EXPECT_EQ(L"PaperOut", MemberText(paperOut, L"internalId"));
+  EXPECT_EQ(L"Paper out", MemberText(paperOut, L"shortString"));
+  EXPECT_EQ(L"Printer is out of paper.", MemberText(paperOut, L"longString"));
   ASSERT_TRUE(report.HasMember(L"deviceParameters"));
   std::wstring strParameters;
-  for (const auto& parameter : report[L"deviceParameters"].GetArray()) strParameters += Text(parameter, L"internalId") + L";";
+  for (const auto& parameter : report[L"deviceParameters"].GetArray()) strParameters += MemberText(parameter, L"internalId") + L";";
   EXPECT_EQ(L"FirmwareVersion;TotalPrintLength;", strParameters);
   EXPECT_EQ("^cp\r\n^PI2\r\n^PI3,0,1\r\n", printer.Documents().at(0).strData);
 
@@ -94,9 +90,9 @@ TEST_F(SLCSJsonReport, TextsAndTheJobStatusComeInTheRequestedLanguage) {
   UseTranslation(L"Label Printer", WriteTranslation(L"german", CTranslationWriter().Compressed(German(L"Papier leer"))));
   JsonDocument report = Report(hPort, GERMAN_STATUS);
   const auto& paperOut = report[L"deviceStatus"][0];
-  EXPECT_EQ(L"Papier leer", Text(paperOut, L"shortString"));
-  EXPECT_EQ(L"Der Drucker hat kein Papier.", Text(paperOut, L"longString"));
-  EXPECT_EQ(L"PaperOut", Text(paperOut, L"internalId"));  // identifiers are never translated
+  EXPECT_EQ(L"Papier leer", MemberText(paperOut, L"shortString"));
+  EXPECT_EQ(L"Der Drucker hat kein Papier.", MemberText(paperOut, L"longString"));
+  EXPECT_EQ(L"PaperOut", MemberText(paperOut, L"internalId"));  // identifiers are never translated
 
   // A job after the request reports in the language the application asked for last.
   DWORD dwJobId = QueueJob();
@@ -126,7 +122,7 @@ TEST_F(SLCSJsonReport, ADamagedTranslationFileLeavesTheTextsInEnglish) {
     other.SetStatusWord(0x8000);
     HANDLE hOther = spooler.OpenPort(L"USB00" + std::to_wstring(3 + i), L"Label Printer", other);
     JsonDocument report = Report(hOther, GERMAN_STATUS);
-    EXPECT_EQ(L"Paper out", Text(report[L"deviceStatus"][0], L"shortString")) << i;
+    EXPECT_EQ(L"Paper out", MemberText(report[L"deviceStatus"][0], L"shortString")) << i;
     spooler.ClosePort(hOther);
   }
 }
@@ -141,8 +137,8 @@ TEST_F(SLCSJsonReport, TwoPrintersWithTheirOwnTranslationFiles) {
   CSLCSPrinter secondPrinter;
   secondPrinter.SetStatusWord(0x8000);
   HANDLE hSecond = spooler.OpenPort(L"USB002", L"Second Printer", secondPrinter);
-  EXPECT_EQ(L"Papier leer", Text(Report(hPort, GERMAN_STATUS)[L"deviceStatus"][0], L"shortString"));
-  EXPECT_EQ(L"Kein Papier", Text(Report(hSecond, GERMAN_STATUS)[L"deviceStatus"][0], L"shortString"));
+  EXPECT_EQ(L"Papier leer", MemberText(Report(hPort, GERMAN_STATUS)[L"deviceStatus"][0], L"shortString"));
+  EXPECT_EQ(L"Kein Papier", MemberText(Report(hSecond, GERMAN_STATUS)[L"deviceStatus"][0], L"shortString"));
   spooler.ClosePort(hSecond);
 }
 
@@ -163,7 +159,7 @@ TEST_F(SLCSJsonReport, ConcurrentRequestsGetWholeReports) {
         JsonDocument report;
         report.Parse(strText.c_str());
         const bool bWhole = answer.bResult && !report.HasParseError() && report.IsObject() &&
-                            Text(report, L"overallStatus") == L"error" && report[L"deviceStatus"].IsArray() &&
+                            MemberText(report, L"overallStatus") == L"error" && report[L"deviceStatus"].IsArray() &&
                             report[L"deviceStatus"].Size() == 1;
         if (!bWhole) ++nBadAnswers;
       }

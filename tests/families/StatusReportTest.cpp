@@ -25,14 +25,11 @@ using namespace std::chrono_literals;
 std::wstring ReportSummary(const std::wstring& strReport) {
   const JsonDocument report = ParseReport(strReport);
   if (report.HasParseError() || !report.IsObject()) return L"(no report)";
-  auto Text = [](const JsonDocument::ValueType& value, const wchar_t* pszMember) {
-    return value.HasMember(pszMember) ? std::wstring(value[pszMember].GetString()) : std::wstring(L"-");
-  };
-  std::wstring strSummary = Text(report, L"overallStatus") + L" " + Text(report, L"operationState") + L" [";
+  std::wstring strSummary = MemberText(report, L"overallStatus") + L" " + MemberText(report, L"operationState") + L" [";
   bool bFirst = true;
   for (const auto& status : report[L"deviceStatus"].GetArray()) {
     if (!bFirst) strSummary += L", ";
-    strSummary += Text(status, L"internalId") + L" " + Text(status, L"hardwareDescription");
+    strSummary += MemberText(status, L"internalId") + L" " + MemberText(status, L"hardwareDescription");
     bFirst = false;
   }
   return strSummary + L"]";

@@ -2,22 +2,16 @@
 // JSON report, the job-time poll and replies that cannot be read.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "TestModeSetting.h"
 #include "XmlStatusPrinter.h"
 
-#include <rapidjson/document.h>
-
 namespace {
 
 using namespace DriverRecords;
-using JsonDocument = rapidjson::GenericDocument<rapidjson::UTF16<wchar_t>>;
 
 const char DECLARATION[] = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n";
-
-std::wstring Text(const JsonDocument::ValueType& value, const wchar_t* pszMember) {
-  return value.HasMember(pszMember) && value[pszMember].IsString() ? value[pszMember].GetString() : L"(none)";
-}
 
 class XmlStatusPrinter : public CPrintJobFixture<CXmlStatusPrinter> {
 protected:
@@ -41,8 +35,8 @@ protected:
     std::vector<std::wstring> vecStatuses;
     if (!report.HasMember(L"deviceStatus")) return vecStatuses;
     for (const auto& status : report[L"deviceStatus"].GetArray())
-      vecStatuses.push_back(Text(status, L"internalId") + L"/" + Text(status, L"item") + L"/" +
-                            Text(status, L"hardwareDescription"));
+      vecStatuses.push_back(MemberText(status, L"internalId") + L"/" + MemberText(status, L"item") + L"/" +
+                            MemberText(status, L"hardwareDescription"));
     return vecStatuses;
   }
 
@@ -83,8 +77,8 @@ TEST_F(XmlStatusPrinter, TheReportCarriesWhatThePrinterSays) {
                           {"Solvent", {{"Level", "12", "percent"}}}});
   JsonDocument report = Report();
   EXPECT_EQ(1, printer.Requests("full"));
-  EXPECT_EQ(L"printing", Text(report, L"operationState"));
-  EXPECT_EQ(L"warning", Text(report, L"overallStatus"));
+  EXPECT_EQ(L"printing", MemberText(report, L"operationState"));
+  EXPECT_EQ(L"warning", MemberText(report, L"overallStatus"));
   EXPECT_EQ(std::vector<std::wstring>({L"RibbonLow/warning/Ribbon low", L"UnknownWarning/warning/Nozzle blocked",
                                        L"UnknownInfo/info/Warming up"}),
             Statuses(report));
@@ -94,8 +88,8 @@ TEST_F(XmlStatusPrinter, TheReportCarriesWhatThePrinterSays) {
     std::wstring strValue = parameter[L"value"].IsString() ? parameter[L"value"].GetString()
                             : parameter[L"value"].IsInt64() ? std::to_wstring(parameter[L"value"].GetInt64())
                                                             : std::to_wstring(parameter[L"value"].GetDouble());
-    vecDevice.push_back(Text(parameter, L"internalId") + L"=" + strValue + L" " + Text(parameter, L"unit") + L" " +
-                        Text(parameter, L"type"));
+    vecDevice.push_back(MemberText(parameter, L"internalId") + L"=" + strValue + L" " + MemberText(parameter, L"unit") + L" " +
+                        MemberText(parameter, L"type"));
   }
   EXPECT_EQ(std::vector<std::wstring>({L"FirmwareVersion=V2.1b  string", L"TotalPrintCount=123456  integer",
                                        L"ConsumptionRate=0.250000 ml float",
@@ -105,10 +99,10 @@ TEST_F(XmlStatusPrinter, TheReportCarriesWhatThePrinterSays) {
   std::vector<std::wstring> vecConsumables;
   for (const auto& consumable : report[L"deviceConsumables"].GetArray())
     for (const auto& parameter : consumable[L"consumableParameters"].GetArray())
-      vecConsumables.push_back(Text(consumable, L"internalId") + L"." + Text(parameter, L"internalId") + L"=" +
+      vecConsumables.push_back(MemberText(consumable, L"internalId") + L"." + MemberText(parameter, L"internalId") + L"=" +
                                (parameter[L"value"].IsString() ? parameter[L"value"].GetString()
                                                                : std::to_wstring(parameter[L"value"].GetInt64())) +
-                               L" " + Text(parameter, L"unit"));
+                               L" " + MemberText(parameter, L"unit"));
   EXPECT_EQ(std::vector<std::wstring>(
                 {L"Ink.Level=87 percent", L"Ink.ExpiryDate=2027-06-30 ", L"Solvent.Level=12 percent"}),
             vecConsumables);
@@ -144,7 +138,7 @@ TEST_F(XmlStatusPrinter, AReplyThatCannotBeReadIsASyntaxError) {
     EXPECT_EQ(-1, status.nStatusCode) << c.pszName;
     EXPECT_EQ(-1, status.anNativeCodes[0]) << c.pszName;
     JsonDocument report = Report();
-    EXPECT_EQ(L"notAccessible", Text(report, L"operationState")) << c.pszName;
+    EXPECT_EQ(L"notAccessible", MemberText(report, L"operationState")) << c.pszName;
     EXPECT_EQ(std::vector<std::wstring>({L"SyntaxError/" + c.strText}), Statuses(report)) << c.pszName;
   }
 }
