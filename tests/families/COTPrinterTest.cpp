@@ -71,10 +71,6 @@ protected:
     });
     return Bounded(started, dwJobId);
   }
-  bool Commanded(DWORD dwJobId, DWORD dwCommand) {
-    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, dwJobId).vecCommands;
-    return std::find(vecCommands.begin(), vecCommands.end(), dwCommand) != vecCommands.end();
-  }
   // What the printer got since the document started, keep-alives left out.
   std::vector<std::string> Conversation(size_t nFrom = 0) {
     std::vector<std::string> vecAll = printer.Conversation(), vecShown;

@@ -36,10 +36,7 @@ protected:
     return reinterpret_cast<const wchar_t*>(answer.strOutput.c_str());
   }
   std::vector<std::wstring> JobTexts(DWORD dwJobId) { return spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts; }
-  bool MarkedSent(DWORD dwJobId) {
-    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, dwJobId).vecCommands;
-    return std::find(vecCommands.begin(), vecCommands.end(), DWORD{JOB_CONTROL_SENT_TO_PRINTER}) != vecCommands.end();
-  }
+  bool MarkedSent(DWORD dwJobId) { return Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER); }
   // A job of its own: started, written, ended.
   CSpoolerStandIn::TWriteOutcome Job(DWORD dwJobId, const std::string& strData, int nMaxEmptyOffers = 1000) {
     EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));

@@ -74,10 +74,7 @@ protected:
     return SettingsRecord(settings) + strData;
   }
 
-  bool MarkedSent(DWORD dwJobId) {
-    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, dwJobId).vecCommands;
-    return std::find(vecCommands.begin(), vecCommands.end(), DWORD(JOB_CONTROL_SENT_TO_PRINTER)) != vecCommands.end();
-  }
+  bool MarkedSent(DWORD dwJobId) { return Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER); }
 };
 
 TEST_F(DiagraphPrinter, TheStatusBlockHasTheStateTheEntriesAndEightLevels) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 const wchar_t* const PRINTER = L"Label Printer";
 // The status application's request for the full status report, never answered from the cache.
@@ -68,6 +69,11 @@ protected:
     run.outcome = spooler.Write(hPort, strData, cbBlock);
     spooler.EndDoc(hPort);
     return run;
+  }
+  // Whether the monitor gave the job the command (JOB_CONTROL_DELETE, JOB_CONTROL_SENT_TO_PRINTER, ...).
+  bool Commanded(DWORD dwJobId, DWORD dwCommand) {
+    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, dwJobId).vecCommands;
+    return std::find(vecCommands.begin(), vecCommands.end(), dwCommand) != vecCommands.end();
   }
   // The last status text the job showed ("<none>" before any).
   std::wstring LastJobText(DWORD dwJobId) {
