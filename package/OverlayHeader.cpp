@@ -108,9 +108,12 @@ bool ReadOverlayHeader(LPCWSTR pProgramPath, TOverlayInfo& info) {
       !ReadExactly(file.Get(), &header.qwPayloadEnd, sizeof(header.qwPayloadEnd))) {
     return false;
   }
+  LARGE_INTEGER fileSize;
+  if (!GetFileSizeEx(file.Get(), &fileSize)) return false;
   info.qwPayloadOffset = qwPayloadOffset;
   info.qwMainArchiveLength = header.qwMainArchiveLength;
   info.qwPayloadEnd = header.qwPayloadEnd;
+  info.qwFileSize = static_cast<uint64_t>(fileSize.QuadPart);
   return true;
 }
 

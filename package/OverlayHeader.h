@@ -27,9 +27,15 @@ struct TOverlayInfo {
   uint64_t qwPayloadOffset = 0;      // P
   uint64_t qwMainArchiveLength = 0;  // L
   uint64_t qwPayloadEnd = 0;         // E
+  uint64_t qwFileSize = 0;           // of the program file
 
-  // A package with a zero among these is damaged.
-  bool IsUsable() const { return qwPayloadOffset != 0 && qwMainArchiveLength != 0 && qwPayloadEnd != 0; }
+  // A package with a zero among P, L and E is damaged, and so is one whose main archive cannot lie
+  // inside the program file. L comes from the file: it is compared with the room left behind the
+  // header, never added to the header's offset, so no value of it can wrap around.
+  bool IsUsable() const {
+    return qwPayloadOffset != 0 && qwMainArchiveLength != 0 && qwPayloadEnd != 0 && MainArchiveOffset() <= qwFileSize &&
+           qwMainArchiveLength <= qwFileSize - MainArchiveOffset();
+  }
   uint64_t MainArchiveOffset() const { return qwPayloadOffset + sizeof(TOverlayHeader); }
   // Where the search for the runtime archive starts.
   uint64_t MainArchiveEnd() const { return MainArchiveOffset() + qwMainArchiveLength; }

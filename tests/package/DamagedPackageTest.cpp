@@ -2,6 +2,7 @@
 // its folders. (A file without "MZ" or with its PE header out of reach is refused by the Windows
 // loader before the package could look: those are read by the header tests.)
 
+#include "OverlayHeader.h"
 #include "PackageRun.h"
 #include "SevenZipArchive.h"
 #include "TextFiles.h"
@@ -22,6 +23,15 @@ const std::wstring CANNOT_CREATE_RUNTIME = L"Fatal Error\r\nCannot create tempor
 const std::wstring CANNOT_CREATE_FOLDER = L"Fatal Error\r\nCannot create temporary folder: the program will exit.";
 
 size_t HeaderOffset() { return ReadBytes(ProgramPath()).size(); }
+
+// The package with its header's main-archive length made from the room behind the header: the
+// bytes from the end of the header to the end of the file.
+TBytes WithMainArchiveLength(uint64_t (*length)(uint64_t qwRoom)) {
+  TBytes package = MakePackage(L"main.7z", L"runtime.7z");
+  const uint64_t qwRoom = package.size() - HeaderOffset() - sizeof(TOverlayHeader);
+  PutAt(package, HeaderOffset() + offsetof(TOverlayHeader, qwMainArchiveLength), length(qwRoom));
+  return package;
+}
 
 // The runtime archive with the last byte of its header changed: its start is intact, but the
 // decoder cannot read it.
@@ -64,13 +74,21 @@ TEST_P(DamagedPackage, ShowsItsMessageAndExitsWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     Package, DamagedPackage,
     ::testing::Values(
-        TDamageCase{"MainArchiveLengthZero",
-                    [] {
-                      TBytes package = MakePackage(L"main.7z", L"runtime.7z");
-                      PutAt(package, HeaderOffset() + 2, uint64_t(0));
-                      return package;
-                    },
+        TDamageCase{"MainArchiveLengthZero", [] { return WithMainArchiveLength([](uint64_t) { return uint64_t(0); }); },
                     -3, CORRUPTED_DATA},
+        // A length whose end wraps around, or lies beyond the file, never starts the runtime's
+        // search inside the main archive.
+        TDamageCase{"MainArchiveLengthLargestNumber",
+                    [] { return WithMainArchiveLength([](uint64_t) { return UINT64_MAX; }); }, -3, CORRUPTED_DATA},
+        TDamageCase{"MainArchiveLengthTwoToThe63",
+                    [] { return WithMainArchiveLength([](uint64_t) { return uint64_t(1) << 63; }); }, -3,
+                    CORRUPTED_DATA},
+        TDamageCase{"MainArchiveOneByteBeyondTheFile",
+                    [] { return WithMainArchiveLength([](uint64_t qwRoom) { return qwRoom + 1; }); }, -3,
+                    CORRUPTED_DATA},
+        // The largest length that fits leaves no room for the runtime archive.
+        TDamageCase{"MainArchiveUpToTheFilesEnd",
+                    [] { return WithMainArchiveLength([](uint64_t qwRoom) { return qwRoom; }); }, -3, CORRUPTED_DATA},
         TDamageCase{"PayloadEndZero",
                     [] {
                       TBytes package = MakePackage(L"main.7z", L"runtime.7z");

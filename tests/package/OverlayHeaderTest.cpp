@@ -117,6 +117,33 @@ TEST(ReadOverlayHeader, ReportsDamagedPackages) {
   EXPECT_FALSE(ReadOverlayHeader(WorkFile(L"no-such-package.exe").c_str(), info));
 }
 
+// The main archive must fit between the header and the end of the program file; the length is the
+// file's, so it may be any 64-bit number.
+TEST(ReadOverlayHeader, AMainArchiveThatCannotLieInsideTheFileIsDamaged) {
+  const TBytes package = MakePackage(L"main.7z", L"runtime.7z");
+  const size_t nHeader = ReadBytes(ProgramPath()).size();
+  const uint64_t qwRoom = package.size() - nHeader - sizeof(TOverlayHeader);
+  struct TCase {
+    const char* pName;
+    uint64_t qwLength;
+    bool bUsable;
+  };
+  const TCase cases[] = {
+      {"2^64 - 1 (the end would wrap around)", UINT64_MAX, false},
+      {"2^63", uint64_t(1) << 63, false},
+      {"up to the file's last byte", qwRoom, true},
+      {"one byte beyond the file", qwRoom + 1, false},
+  };
+  for (const TCase& test : cases) {
+    TBytes file = package;
+    PutAt(file, nHeader + 2, test.qwLength);
+    TOverlayInfo info;
+    ASSERT_TRUE(ReadHeaderOf(file, info)) << test.pName;
+    EXPECT_EQ(package.size(), info.qwFileSize) << test.pName;
+    EXPECT_EQ(test.bUsable, info.IsUsable()) << test.pName;
+  }
+}
+
 TEST(ReadOverlayHeader, IgnoresTheSignatureLetters) {
   TBytes package = MakePackage(L"main.7z", L"runtime.7z");
   size_t nHeader = ReadBytes(ProgramPath()).size();
@@ -138,7 +165,7 @@ protected:
     if (bWithRuntime) file.insert(file.end(), m_runtime.begin(), m_runtime.end());
     WriteBytes(WorkFile(L"search.bin"), file);
     CFileHandle handle = OpenForReading(WorkFile(L"search.bin").c_str());
-    TOverlayInfo info{0, m_main.size(), file.size()};
+    TOverlayInfo info{0, m_main.size(), file.size(), file.size()};
     return FindRuntimeArchive(handle.Get(), info, qwFound);
   }
   uint64_t RuntimeOffset(size_t cbPadding) const { return sizeof(TOverlayHeader) + m_main.size() + cbPadding; }
