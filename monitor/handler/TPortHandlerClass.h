@@ -21,6 +21,7 @@
 #include "PrinterStatus.h"
 #include "StatusCheck.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,9 @@ class TSharedMemory;
 class TSharedProgress;
 class TStatusResult;
 struct TPortContext;
+
+// Whether the bytes read so far hold the printer's whole answer (ReadFromPrinter).
+using TAnswerComplete = std::function<bool(const BYTE* pAnswer, DWORD cbAnswer)>;
 
 // The port types by the first three characters of the port name.
 enum EPortType : DWORD {
@@ -204,7 +208,11 @@ protected:
   // The job path (the spooler's job data to the printer).
   DWORD SendJobData(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwBlockSize);
   DWORD WriteInPackets(LPBYTE pData, DWORD cbData, DWORD* pcbWritten);
-  BOOL ReadFromPrinter(LPBYTE pBuffer, DWORD cbBuffer, DWORD* pcbRead);
+  // Reads what the printer sends, in pieces, until a read brings nothing after data arrived or the
+  // buffer is full; a caller that can tell where its answer ends gives isComplete, and the reading
+  // stops as soon as the answer is there (on a network port every empty read waits a whole read
+  // time-out).
+  BOOL ReadFromPrinter(LPBYTE pBuffer, DWORD cbBuffer, DWORD* pcbRead, const TAnswerComplete& isComplete = {});
   DWORD ReadUnsolicitedStatus();
   void ReadTestMode();
   DWORD HandleEmbeddedCommand(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult);

@@ -173,7 +173,8 @@ DWORD TPortHandlerClassCommon::WriteInPackets(LPBYTE pData, DWORD cbData, DWORD*
   return dwResult;
 }
 
-BOOL TPortHandlerClassCommon::ReadFromPrinter(LPBYTE pBuffer, DWORD cbBuffer, DWORD* pcbRead) {
+BOOL TPortHandlerClassCommon::ReadFromPrinter(LPBYTE pBuffer, DWORD cbBuffer, DWORD* pcbRead,
+                                              const TAnswerComplete& isComplete) {
   memset(pBuffer, 0, cbBuffer);
   *pcbRead = 0;
   for (int nReads = 0; nReads < 32 && *pcbRead < cbBuffer; ++nReads) {
@@ -189,6 +190,7 @@ BOOL TPortHandlerClassCommon::ReadFromPrinter(LPBYTE pBuffer, DWORD cbBuffer, DW
     DWORD cbCopy = std::min(cbPiece, cbBuffer - *pcbRead);
     memcpy(pBuffer + *pcbRead, abPiece, cbCopy);
     *pcbRead += cbCopy;
+    if (isComplete && isComplete(pBuffer, *pcbRead)) break;
   }
   if (*pcbRead > 0) return TRUE;
   SetLastError(ERROR_READ_FAULT);

@@ -262,4 +262,64 @@ TEST_F(KeyencePrinter, ACommandSplitAcrossSpoolerBlocksArrivesWhole) {
   EXPECT_NE(vecWrites.end(), std::find(vecWrites.begin(), vecWrites.end(), "HIJKLMN2\r"));
 }
 
+// The coder on a network port: an empty read waits the read time-out the monitor sets for a LAN
+// job (3000 ms), and a read returns at once when bytes are there.
+class KeyenceNetworkPrinter : public KeyencePrinter {
+protected:
+  void SetUp() override {
+    KeyencePrinter::SetUp();
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
+};
+
+// "BC0" CR, "BC1" CR, ...
+std::string CommandLines(int nLines) {
+  std::string strLines;
+  for (int i = 0; i < nLines; ++i) strLines += "BC" + std::to_string(i) + "\r";
+  return strLines;
+}
+
+// The echo's CR ends the wait for it: reading on to an empty read would cost every command a whole
+// read time-out (a 20-command job took a minute).
+TEST_F(KeyenceNetworkPrinter, EachCommandWaitsOnlyUntilItsEchoHasCome) {
+  const ULONGLONG ullStart = GetTickCount64();
+  const TJobRun run = RunJob(CommandLines(20));
+  const ULONGLONG ullTook = GetTickCount64() - ullStart;
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ(20u, printer.Commands().size());
+  EXPECT_LT(ullTook, 3000u) << "a 20-command job waited a read time-out";
+  EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+}
+
+TEST_F(KeyenceNetworkPrinter, ACoderThatEchoesASecondLateStillTakesEachCommand) {
+  printer.DelayAnswers(1000);
+  const TJobRun run = RunJob(CommandLines(3));
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ((std::vector<std::string>{"BC0\r", "BC1\r", "BC2\r"}), printer.Commands());
+  EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+}
+
+// A refusal is read up to its CR as well, and fails the job as on any port.
+TEST_F(KeyenceNetworkPrinter, ARefusalIsReadToItsEndAndFailsTheJob) {
+  printer.Refuse("BC", 3);
+  const TJobRun run = RunJob("AB1\rBC2\rCD3\r");
+  EXPECT_FALSE(run.outcome.bResult);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), run.outcome.dwError);
+  EXPECT_EQ((std::vector<std::string>{"AB1\r", "BC2\r"}), printer.Commands());
+  const auto& vecTexts = spooler.Model().GetJob(PRINTER, run.dwJobId).vecStatusTexts;
+  EXPECT_NE(vecTexts.end(),
+            std::find(vecTexts.begin(), vecTexts.end(), L"Label update failed - Status errorPriority error"));
+}
+
+TEST_F(KeyenceNetworkPrinter, ASilentCoderFailsTheCommandWhenTheEchoWaitEnds) {
+  printer.SetSilent(true);
+  ASSERT_TRUE(StartJob());
+  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, CommandLines(2));
+  EXPECT_FALSE(outcome.bResult);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), outcome.dwError);
+  EXPECT_EQ((std::vector<std::string>{"BC0\r"}), printer.Commands());
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+}
+
 }  // namespace

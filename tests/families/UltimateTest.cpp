@@ -172,4 +172,60 @@ TEST_F(UltimatePrinter, BytesHeldToTheJobsEndGoOutInOrder) {
   EXPECT_EQ("Next();\r\n", printer.Documents().back().strData);
 }
 
+// The marker on a network port: an empty read waits the read time-out the monitor sets for a LAN
+// job (3000 ms), and a read returns at once when bytes are there.
+class UltimateNetworkPrinter : public UltimatePrinter {
+protected:
+  void SetUp() override {
+    UltimatePrinter::SetUp();
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
+};
+
+// "SetVariable;Field0;Value;" CR LF, ...
+std::string VariableLines(int nLines) {
+  std::string strLines;
+  for (int i = 0; i < nLines; ++i) strLines += "SetVariable;Field" + std::to_string(i) + ";Value;\r\n";
+  return strLines;
+}
+
+// The answer's CR LF ends the wait for it: reading on to an empty read would cost every line a
+// whole read time-out (a 20-line job took a minute).
+TEST_F(UltimateNetworkPrinter, EachLineWaitsOnlyUntilItsAnswerHasCome) {
+  const ULONGLONG ullStart = GetTickCount64();
+  const TJobRun run = RunJob(VariableLines(20));
+  const ULONGLONG ullTook = GetTickCount64() - ullStart;
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ(20u, printer.LabelLines().size());
+  EXPECT_LT(ullTook, 3000u) << "a 20-line job waited a read time-out";
+  EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+}
+
+TEST_F(UltimateNetworkPrinter, AMarkerThatAnswersASecondLateStillTakesEachLine) {
+  printer.DelayAnswers(1000);
+  const TJobRun run = RunJob(VariableLines(3));
+  EXPECT_TRUE(run.outcome.bResult);
+  EXPECT_EQ(3u, printer.LabelLines().size());
+  EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+}
+
+TEST_F(UltimateNetworkPrinter, ARefusalIsReadToItsEndAndFailsTheJob) {
+  printer.RefuseLine(1, "A029");
+  const TJobRun run = RunJob(VariableLines(4));
+  EXPECT_EQ(2u, printer.LabelLines().size());
+  const auto& vecTexts = spooler.Model().GetJob(PRINTER, run.dwJobId).vecStatusTexts;
+  EXPECT_NE(vecTexts.end(), std::find(vecTexts.begin(), vecTexts.end(), L"Label update failed - Command Action Error"));
+}
+
+TEST_F(UltimateNetworkPrinter, ASilentMarkerFailsTheWriteAfterItsFirstLine) {
+  printer.SetSilent(true);
+  ASSERT_TRUE(StartJob());
+  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, VariableLines(3));
+  EXPECT_FALSE(outcome.bResult);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), outcome.dwError);
+  EXPECT_EQ(1u, printer.LabelLines().size());
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+}
+
 }  // namespace

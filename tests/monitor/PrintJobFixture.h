@@ -30,6 +30,14 @@ protected:
   }
   void TearDown() override { spooler.ClosePort(hPort); }
 
+  // The port closed and opened again under another name: a "LAN" port gets the monitor's network
+  // time-outs for its jobs.
+  void ReopenOn(const wchar_t* pszPort) {
+    spooler.ClosePort(hPort);
+    hPort = spooler.OpenPort(pszPort, PRINTER, printer);
+    ASSERT_NE(nullptr, hPort);
+  }
+
   void SetDevmode(const std::vector<BYTE>& vecDevmode) {
     spooler.Model().With([&](auto& printers) { printers[PRINTER].vecDevmode = vecDevmode; });
   }

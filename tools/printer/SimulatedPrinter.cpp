@@ -30,6 +30,7 @@ void CSimulatedPrinter::QueueReply(const TReply& reply) {
 void CSimulatedPrinter::QueueReplyLocked(const TReply& reply) {
   ULONGLONG ullReady = GetTickCount64() + reply.dwDelayMs;
   for (const std::string& strChunk : reply.vecChunks) m_dqChunks.push_back({strChunk, ullReady});
+  m_cvReply.notify_all();
 }
 
 void CSimulatedPrinter::SendLocked(const std::string& strBytes) {
@@ -37,7 +38,12 @@ void CSimulatedPrinter::SendLocked(const std::string& strBytes) {
   if (m_bSilent)
     m_vecHeld.push_back(strBytes);
   else
-    QueueReplyLocked(Whole(strBytes));
+    QueueReplyLocked(Whole(strBytes, m_dwAnswerDelayMs));
+}
+
+void CSimulatedPrinter::DelayAnswers(DWORD dwDelayMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_dwAnswerDelayMs = dwDelayMs;
 }
 
 void CSimulatedPrinter::SetSilent(bool bSilent) {
@@ -71,6 +77,16 @@ void CSimulatedPrinter::FailNextReads(DWORD dwCount, DWORD dwError) {
 void CSimulatedPrinter::LimitWrites(DWORD cbMaxPerWrite) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_cbMaxPerWrite = cbMaxPerWrite;
+}
+
+void CSimulatedPrinter::WaitLikeANetworkPort(DWORD dwReadTimeoutMs) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_bNetworkPort = true;
+  m_dwNetworkReadTimeoutMs = dwReadTimeoutMs;
+}
+
+DWORD CSimulatedPrinter::ReadTimeoutLocked() const {
+  return m_vecTimeouts.empty() ? m_dwNetworkReadTimeoutMs : m_vecTimeouts.back().ReadTotalTimeoutConstant;
 }
 
 void CSimulatedPrinter::HoldStartDoc() {
@@ -127,6 +143,11 @@ int CSimulatedPrinter::WriteCount() const {
   return m_nWrites;
 }
 
+int CSimulatedPrinter::ReadCount() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nReads;
+}
+
 int CSimulatedPrinter::EndDocCount() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_nEndDocs;
@@ -180,9 +201,21 @@ void CSimulatedPrinter::OnReceived(const std::string& strBytes) {
 }
 
 BOOL CSimulatedPrinter::ReadPort(TLowerPort&, BYTE* pBuffer, DWORD cbBuffer, LPDWORD pcbRead) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
   *pcbRead = 0;
+  ++m_nReads;
   if (m_failRead.Take()) return FALSE;
+  if (m_bNetworkPort) {
+    const ULONGLONG ullDeadline = GetTickCount64() + ReadTimeoutLocked();
+    for (ULONGLONG ullNow = GetTickCount64(); ullNow < ullDeadline; ullNow = GetTickCount64()) {
+      ULONGLONG ullWake = ullDeadline;
+      if (!m_dqChunks.empty()) {
+        if (m_dqChunks.front().ullReadyTick <= ullNow) break;
+        ullWake = std::min(ullWake, m_dqChunks.front().ullReadyTick);
+      }
+      m_cvReply.wait_for(lock, std::chrono::milliseconds(ullWake - ullNow));
+    }
+  }
   if (m_dqChunks.empty() || m_dqChunks.front().ullReadyTick > GetTickCount64()) return TRUE;
   TChunk& chunk = m_dqChunks.front();
   DWORD cbCopy = static_cast<DWORD>(std::min<size_t>(cbBuffer, chunk.strBytes.size()));

@@ -42,6 +42,12 @@ public:
   // A silent printer takes every request and answers none until it speaks again; then it sends
   // what it held, in order.
   void SetSilent(bool bSilent);
+  // A network port: a read with nothing to read waits for the printer's answer up to the read
+  // time-out the monitor set last (ReadTotalTimeoutConstant; dwReadTimeoutMs until it sets one) and
+  // returns as soon as bytes are there. Otherwise an empty read returns at once.
+  void WaitLikeANetworkPort(DWORD dwReadTimeoutMs = 3000);
+  // A family simulator's answers are ready only this long after the request came.
+  void DelayAnswers(DWORD dwDelayMs);
   void HoldStartDoc();     // StartDocPort waits until ReleaseStartDoc
   void ReleaseStartDoc();
   bool WaitUntilStartDocHeld(DWORD dwTimeoutMs);  // a StartDocPort is waiting
@@ -54,6 +60,7 @@ public:
   int CloseCount() const;
   int EndDocCount() const;
   int WriteCount() const;  // write calls, failed and empty ones included
+  int ReadCount() const;   // read calls, failed and empty ones included
   size_t UnreadReplyBytes() const;  // the printer's answers not read yet
 
   // --- CLowerPortMonitor ---
@@ -99,7 +106,14 @@ private:
     bool Take();  // true (and the last error set) when this call fails
   };
 
+  // The read time-out of a network port: how long an empty read waits for the printer.
+  DWORD ReadTimeoutLocked() const;
+
   std::condition_variable m_cvStartDoc;
+  std::condition_variable m_cvReply;  // an answer was queued
+  DWORD m_dwAnswerDelayMs = 0;
+  bool m_bNetworkPort = false;
+  DWORD m_dwNetworkReadTimeoutMs = 0;
   std::vector<TRule> m_vecRules;
   std::string m_strUnanswered;
   std::deque<TChunk> m_dqChunks;
@@ -109,6 +123,6 @@ private:
   std::vector<TDocument> m_vecDocuments;
   std::string m_strReceived;
   std::vector<COMMTIMEOUTS> m_vecTimeouts;
-  int m_nOpens = 0, m_nCloses = 0, m_nEndDocs = 0, m_nWrites = 0;
+  int m_nOpens = 0, m_nCloses = 0, m_nEndDocs = 0, m_nWrites = 0, m_nReads = 0;
   DWORD m_cbMaxPerWrite = MAXDWORD;
 };

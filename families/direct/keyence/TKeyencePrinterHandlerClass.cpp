@@ -1,5 +1,6 @@
 #include "TKeyencePrinterHandlerClass.h"
 
+#include "AnswerEnd.h"
 #include "CKeyencePortReader.h"
 #include "DecimalText.h"
 #include "StatusBlockWriter.h"
@@ -170,7 +171,8 @@ bool TKeyencePrinterHandlerClass::ReadEcho(std::string& strEcho) {
   do {
     BYTE abEcho[ECHO_SIZE];
     DWORD cbEcho = 0;
-    ReadFromPrinter(abEcho, sizeof(abEcho), &cbEcho);
+    // The echo and a refusal both end with CR.
+    ReadFromPrinter(abEcho, sizeof(abEcho), &cbEcho, AnswerHolding("\r"));
     if (cbEcho > 0) {
       strEcho.assign(reinterpret_cast<const char*>(abEcho), cbEcho);
       return true;

@@ -1,5 +1,6 @@
 #include "TUltimatePrinterHandlerClass.h"
 
+#include "AnswerEnd.h"
 #include "AsciiControl.h"
 #include "CUltimatePortReader.h"
 #include "StatusBlockWriter.h"
@@ -330,7 +331,7 @@ bool TUltimatePrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWO
     nLineStart = nEnd;
     BYTE abAnswer[ANSWER_SIZE];
     DWORD cbAnswer = 0;
-    ReadFromPrinter(abAnswer, sizeof(abAnswer), &cbAnswer);
+    ReadFromPrinter(abAnswer, sizeof(abAnswer), &cbAnswer, AnswerHolding("\r\n"));
     if (cbAnswer >= 2 && abAnswer[cbAnswer - 2] == '\r' && abAnswer[cbAnswer - 1] == '\n') {
       if (abAnswer[0] == ACK && abAnswer[1] == ';') {
         *pcbWritten = m_cutLine.BufferBytesUpTo(nLineStart);
