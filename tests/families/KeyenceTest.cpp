@@ -262,14 +262,12 @@ TEST_F(KeyencePrinter, ACommandSplitAcrossSpoolerBlocksArrivesWhole) {
   EXPECT_NE(vecWrites.end(), std::find(vecWrites.begin(), vecWrites.end(), "HIJKLMN2\r"));
 }
 
-// The coder on a network port: an empty read waits the read time-out the monitor sets for a LAN
-// job (3000 ms), and a read returns at once when bytes are there.
+// The coder on a network port, whose empty read waits a whole read time-out.
 class KeyenceNetworkPrinter : public KeyencePrinter {
 protected:
   void SetUp() override {
     KeyencePrinter::SetUp();
-    printer.WaitLikeANetworkPort();
-    ReopenOn(L"LAN001");
+    UseNetworkPort();
   }
 };
 
@@ -283,12 +281,10 @@ std::string CommandLines(int nLines) {
 // The echo's CR ends the wait for it: reading on to an empty read would cost every command a whole
 // read time-out (a 20-command job took a minute).
 TEST_F(KeyenceNetworkPrinter, EachCommandWaitsOnlyUntilItsEchoHasCome) {
-  const ULONGLONG ullStart = GetTickCount64();
   const TJobRun run = RunJob(CommandLines(20));
-  const ULONGLONG ullTook = GetTickCount64() - ullStart;
   EXPECT_TRUE(run.outcome.bResult);
   EXPECT_EQ(20u, printer.Commands().size());
-  EXPECT_LT(ullTook, 3000u) << "a 20-command job waited a read time-out";
+  EXPECT_LT(run.ullTookMs, 3000u) << "a 20-command job waited a read time-out";
   EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
 }
 

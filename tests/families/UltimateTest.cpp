@@ -172,14 +172,12 @@ TEST_F(UltimatePrinter, BytesHeldToTheJobsEndGoOutInOrder) {
   EXPECT_EQ("Next();\r\n", printer.Documents().back().strData);
 }
 
-// The marker on a network port: an empty read waits the read time-out the monitor sets for a LAN
-// job (3000 ms), and a read returns at once when bytes are there.
+// The marker on a network port, whose empty read waits a whole read time-out.
 class UltimateNetworkPrinter : public UltimatePrinter {
 protected:
   void SetUp() override {
     UltimatePrinter::SetUp();
-    printer.WaitLikeANetworkPort();
-    ReopenOn(L"LAN001");
+    UseNetworkPort();
   }
 };
 
@@ -193,12 +191,10 @@ std::string VariableLines(int nLines) {
 // The answer's CR LF ends the wait for it: reading on to an empty read would cost every line a
 // whole read time-out (a 20-line job took a minute).
 TEST_F(UltimateNetworkPrinter, EachLineWaitsOnlyUntilItsAnswerHasCome) {
-  const ULONGLONG ullStart = GetTickCount64();
   const TJobRun run = RunJob(VariableLines(20));
-  const ULONGLONG ullTook = GetTickCount64() - ullStart;
   EXPECT_TRUE(run.outcome.bResult);
   EXPECT_EQ(20u, printer.LabelLines().size());
-  EXPECT_LT(ullTook, 3000u) << "a 20-line job waited a read time-out";
+  EXPECT_LT(run.ullTookMs, 3000u) << "a 20-line job waited a read time-out";
   EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
 }
 

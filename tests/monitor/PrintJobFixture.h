@@ -37,6 +37,12 @@ protected:
     hPort = spooler.OpenPort(pszPort, PRINTER, printer);
     ASSERT_NE(nullptr, hPort);
   }
+  // The printer on a network port: an empty read waits the read time-out the monitor sets for a LAN
+  // job (3000 ms), and a read returns at once when bytes are there.
+  void UseNetworkPort() {
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
 
   void SetDevmode(const std::vector<BYTE>& vecDevmode) {
     spooler.Model().With([&](auto& printers) { printers[PRINTER].vecDevmode = vecDevmode; });
@@ -69,13 +75,16 @@ protected:
   struct TJobRun {
     CSpoolerStandIn::TWriteOutcome outcome;
     DWORD dwJobId = 0;
+    ULONGLONG ullTookMs = 0;  // from the start of the document to its end
   };
   TJobRun RunJob(const std::string& strData, size_t cbBlock = 65536) {
     TJobRun run;
     run.dwJobId = QueueJob();
+    const ULONGLONG ullStart = GetTickCount64();
     EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, run.dwJobId, L"Labels"));
     run.outcome = spooler.Write(hPort, strData, cbBlock);
     spooler.EndDoc(hPort);
+    run.ullTookMs = GetTickCount64() - ullStart;
     return run;
   }
   // Whether the monitor gave the job the command (JOB_CONTROL_DELETE, JOB_CONTROL_SENT_TO_PRINTER, ...).
