@@ -42,6 +42,8 @@ protected:
     }
   }
 
+  TLowerPort& Port() { return *m_pPort; }
+
   TPrinter printer;
 
 private:
