@@ -38,6 +38,24 @@ TEST_F(ReinerHandler, AnEmptyFirstReadIsFollowedByASecondOne) {
   EXPECT_EQ(CReinerPrinter::QUERY_CALL, test.pSystem->m_strWritten);
 }
 
+// The second read gathers the record's pieces and stops at its end: what comes behind it is left
+// to the next read.
+TEST_F(ReinerHandler, TheSecondReadEndsWithTheRecord) {
+  CReinerPrinter::TDeviceStatus device;
+  device.dwDeviceStatus = 5;
+  device.wLevel2 = 300;
+  const std::string strRecord = CReinerPrinter::Record(device);
+  test.pSystem->m_dqReads = {{""}, {strRecord.substr(0, 12)}, {strRecord.substr(12)}, {"behind"}};
+  TPrinterStatus status{};
+  LONG nStatus = 0;
+  DWORD dwReady = 0;
+  EXPECT_EQ(1u, Handler().QueryDeviceStatus(nStatus, &status, dwReady, false));
+  EXPECT_EQ(5, nStatus);
+  EXPECT_EQ(300, status.awLevels[7]);
+  ASSERT_EQ(1u, test.pSystem->m_dqReads.size());
+  EXPECT_EQ("behind", test.pSystem->m_dqReads.front().strBytes);
+}
+
 TEST_F(ReinerHandler, ARecordOfNineteenBytesFails) {
   test.pSystem->m_dqReads = {{CReinerPrinter::Record({}, 19)}};
   TPrinterStatus status{};
@@ -149,6 +167,40 @@ TEST_F(ReinerPrinter, WithTheJobRecordValueTheJobWaitsUntilTheDeviceIsReady) {
   spooler.EndDoc(hPort);
   EXPECT_NE(std::string::npos, printer.Documents().back().strData.find("LABEL-2"));
   EXPECT_EQ(0, printer.Calls(CReinerPrinter::QUERY_CALL));
+}
+
+// The printer on a network port: an empty read waits the read time-out (3000 ms), and a read
+// returns at once when bytes are there.
+class ReinerNetworkPrinter : public ReinerPrinter {
+protected:
+  void SetUp() override {
+    ReinerPrinter::SetUp();
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
+};
+
+// A printer that answers later than the first read waits: that read comes back empty and the
+// record is read again. The record's length ends that read: reading on to an empty read would hold
+// the query up a further read time-out.
+TEST_F(ReinerNetworkPrinter, ARecordLaterThanTheFirstReadEndsTheSecondRead) {
+  CReinerPrinter::TDeviceStatus device;
+  device.dwDeviceStatus = 5;
+  device.wSecondStatus = 7;
+  device.wLevel1 = 10050;
+  printer.SetDeviceStatus(device);
+  printer.DelayAnswers(3500);
+  const ULONGLONG ullStart = GetTickCount64();
+  AskJson();
+  const ULONGLONG ullTook = GetTickCount64() - ullStart;
+  const TPrinterStatus status = Block();
+  EXPECT_EQ(5, status.nStatusCode);
+  EXPECT_EQ(7, status.anNativeCodes[1]);
+  EXPECT_EQ(10050, status.awLevels[6]);
+  EXPECT_EQ(1, printer.Calls(CReinerPrinter::QUERY_CALL));
+  // The empty first read and the one that brought the record.
+  EXPECT_EQ(2, printer.ReadCount());
+  EXPECT_LT(ullTook, 6000u) << "the query waited a read time-out after the record";
 }
 
 }  // namespace

@@ -180,4 +180,31 @@ TEST_F(SatoPrinter, AJobWhoseLastCommandIsCutOffArrivesWhole) {
   }
 }
 
+// The printer on a network port: an empty read waits the read time-out (3000 ms), and a read
+// returns at once when bytes are there.
+class SatoNetworkPrinter : public SatoPrinter {
+protected:
+  void SetUp() override {
+    SatoPrinter::SetUp();
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
+};
+
+// A printer that answers later than the first read waits: that read comes back empty and the
+// answer is read again, up to its ETX. Reading on to an empty read would hold each of the clear's
+// two answers a further read time-out.
+TEST_F(SatoNetworkPrinter, TheClearsLateAnswersAreReadUpToTheirEnd) {
+  UseLanguage(1);
+  printer.SetClearAnswers('N', 'K');
+  printer.DelayAnswers(3500);
+  const ULONGLONG ullStart = GetTickCount64();
+  EXPECT_EQ(STX + "K" + ETX, Answer(L"QVMCLRDLFAB"));
+  const ULONGLONG ullTook = GetTickCount64() - ullStart;
+  EXPECT_EQ(1, printer.Requests(CSatoPrinter::QUERY_DOWNLOAD));
+  // Each answer: the empty first read and the one that brought it.
+  EXPECT_EQ(4, printer.ReadCount());
+  EXPECT_LT(ullTook, 10000u) << "an answer waited a read time-out after its ETX";
+}
+
 }  // namespace

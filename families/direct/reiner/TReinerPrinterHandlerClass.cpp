@@ -1,5 +1,6 @@
 #include "TReinerPrinterHandlerClass.h"
 
+#include "AnswerEnd.h"
 #include "ByteView.h"
 #include "COneReadPortReader.h"
 #include "System.h"
@@ -73,7 +74,9 @@ DWORD TReinerPrinterHandlerClass::ExchangeCommand(std::vector<BYTE>& vecReply, c
   memcpy(vecReply.data(), strReply.data(), cbRead);
   if (cbRead == 0) {
     Log("Second Read From Printer");
-    if (!ReadFromPrinter(vecReply.data(), REPLY_BUFFER_SIZE, &cbRead)) {
+    // The record has a fixed length: once it is there, nothing more is to come, and reading on to
+    // an empty read would cost a network port a whole read time-out.
+    if (!ReadFromPrinter(vecReply.data(), REPLY_BUFFER_SIZE, &cbRead, AnswerOfLength(RECORD_LENGTH))) {
       Log("Second Read From Printer failed");
       SetLastError(ERROR_READ_FAULT);
       return 0;

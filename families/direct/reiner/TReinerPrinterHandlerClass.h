@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-// One exchange per call: the call is written, the record read once a while later, and read again
-// when that read brought nothing.
+// One exchange per call: the call is written, the record read once a while later, and read again,
+// up to the record's length, when that read brought nothing.
 class TReinerPrinterHandlerClass : public TDirectQueryHandlerClass {
 public:
   TReinerPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);

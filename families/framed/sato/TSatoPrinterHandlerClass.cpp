@@ -1,5 +1,6 @@
 #include "TSatoPrinterHandlerClass.h"
 
+#include "AnswerEnd.h"
 #include "BiDirType.h"
 #include "AsciiControl.h"
 #include "Exception.h"
@@ -339,7 +340,8 @@ TSatoPrinterHandlerClass::CDirectExchange::~CDirectExchange() {
   SetLastError(dwError);
 }
 
-bool TSatoPrinterHandlerClass::ReadReply(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned, bool bWait) {
+bool TSatoPrinterHandlerClass::ReadReply(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned, bool bWait,
+                                         const TAnswerComplete& isComplete) {
   *pcbReturned = 0;
   const DWORD dwStart = System().GetTickCount();
   for (;;) {
@@ -347,7 +349,7 @@ bool TSatoPrinterHandlerClass::ReadReply(LPBYTE pOutput, DWORD cbOutput, LPDWORD
     if (*pcbReturned != 0 || !bWait || System().GetTickCount() - dwStart >= READ_LIMIT_MS) break;
     System().Sleep(EMPTY_READ_PAUSE_MS);
   }
-  if (*pcbReturned == 0) ReadFromPrinter(pOutput, cbOutput, pcbReturned);
+  if (*pcbReturned == 0) ReadFromPrinter(pOutput, cbOutput, pcbReturned, isComplete);
   if (*pcbReturned != 0) return true;
   SetLastError(ERROR_READ_FAULT);
   return false;
@@ -393,6 +395,9 @@ DWORD TSatoPrinterHandlerClass::ExecuteClearCommand(LPCWSTR pValueName, LPBYTE p
   if (!bAll)
     for (size_t i = 0; i < 2; ++i) strCommand += static_cast<char>(name[CLEAR_PREFIX.size() + i] & 0xFF);
 
+  // The printer answers the clear and the download check with one STX..ETX frame each.
+  const TAnswerComplete frameRead = AnswerHolding(std::string_view(&ETX, 1));
+
   CDirectExchange exchange(*this);
   if (!exchange.IsAllowed()) {
     SetLastError(ERROR_BUSY);
@@ -403,7 +408,7 @@ DWORD TSatoPrinterHandlerClass::ExecuteClearCommand(LPCWSTR pValueName, LPBYTE p
   DWORD dwResult = SendWithRetries("\x1bZ", 2) ? 1 : 0;
   if (dwResult) {
     System().Sleep(CLEAR_ANSWER_PAUSE_MS);
-    if (!ReadReply(pOutput, cbOutput, pcbReturned, false)) return 0;
+    if (!ReadReply(pOutput, cbOutput, pcbReturned, false, frameRead)) return 0;
   }
   // 'A' in the first answer means the printer refused the clear.
   char chAnswer = 'E';
@@ -411,7 +416,7 @@ DWORD TSatoPrinterHandlerClass::ExecuteClearCommand(LPCWSTR pValueName, LPBYTE p
     dwResult = SendWithRetries("\x02" "0\x03", 3) ? 1 : 0;
     if (dwResult) {
       System().Sleep(CLEAR_ANSWER_PAUSE_MS);
-      if (!ReadReply(pOutput, cbOutput, pcbReturned, false)) return 0;
+      if (!ReadReply(pOutput, cbOutput, pcbReturned, false, frameRead)) return 0;
     }
     chAnswer = static_cast<char>(pOutput[2]);
   }

@@ -67,9 +67,10 @@ private:
   void ReadUntil(std::string& strReceived, F bDone);
   // The send-and-answer attempts of both handshakes.
   bool Handshake(std::string_view command, std::string_view answer);
-  // A read that got nothing falls back to ReadFromPrinter; false (last error 30) when that got
-  // nothing either.
-  bool ReadReply(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned, bool bWait);
+  // A read that got nothing falls back to ReadFromPrinter, which stops once isComplete (when given)
+  // says the answer is whole; false (last error 30) when that got nothing either.
+  bool ReadReply(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned, bool bWait,
+                 const TAnswerComplete& isComplete = {});
 
   // The port held for a direct exchange: a document opened when the port was idle, the state
   // PASSTHROUGH while it runs, and both put back when it ends.
