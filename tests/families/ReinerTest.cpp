@@ -169,14 +169,12 @@ TEST_F(ReinerPrinter, WithTheJobRecordValueTheJobWaitsUntilTheDeviceIsReady) {
   EXPECT_EQ(0, printer.Calls(CReinerPrinter::QUERY_CALL));
 }
 
-// The printer on a network port: an empty read waits the read time-out (3000 ms), and a read
-// returns at once when bytes are there.
+// The printer on a network port, whose empty read waits a whole read time-out.
 class ReinerNetworkPrinter : public ReinerPrinter {
 protected:
   void SetUp() override {
     ReinerPrinter::SetUp();
-    printer.WaitLikeANetworkPort();
-    ReopenOn(L"LAN001");
+    UseNetworkPort();
   }
 };
 

@@ -180,14 +180,12 @@ TEST_F(SatoPrinter, AJobWhoseLastCommandIsCutOffArrivesWhole) {
   }
 }
 
-// The printer on a network port: an empty read waits the read time-out (3000 ms), and a read
-// returns at once when bytes are there.
+// The printer on a network port, whose empty read waits a whole read time-out.
 class SatoNetworkPrinter : public SatoPrinter {
 protected:
   void SetUp() override {
     SatoPrinter::SetUp();
-    printer.WaitLikeANetworkPort();
-    ReopenOn(L"LAN001");
+    UseNetworkPort();
   }
 };
 
