@@ -194,4 +194,68 @@ TEST_F(MperiaPrinter, ASettingsRecordAfterSomeDataReopensTheDocumentForTheRecord
   for (const auto& document : vecDocuments) EXPECT_TRUE(document.bEnded);
 }
 
+// The controller on a network port: an empty read waits the read time-out the monitor sets for a
+// LAN job (3000 ms), and a read returns at once when bytes are there.
+class MperiaNetworkPrinter : public MperiaPrinter {
+protected:
+  void SetUp() override {
+    MperiaPrinter::SetUp();
+    UseLanguage(88);
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
+};
+
+// The verdict was read whole: the spooler's later offers of the job and the job's end fail or end
+// it as ever without reading for another reply (each read would wait a whole read time-out), and
+// the next job's message is checked as ever.
+TEST_F(MperiaNetworkPrinter, ARejectedJobsLaterOffersAndItsEndReadNothing) {
+  const struct {
+    const char* pszWhat;
+    void (*pfnScript)(CMperiaPrinter&);
+    const wchar_t* pszText;
+  } cases[] = {
+      {"a rejected import", [](CMperiaPrinter& controller) { controller.SetMessageVerdict("0", "1"); },
+       L"Error - Incorrect message"},
+      // A verdict of good, then a closing tag that breaks the document.
+      {"a reply that is no XML",
+       [](CMperiaPrinter& controller) {
+         controller.SetRawAnswer("message", CSimulatedPrinter::Whole("<response><import messages='1'/><select "
+                                                                     "ok='1'/></response><x></response>"));
+       },
+       L"Error - Incorrect message"},
+  };
+  const std::string strGoodVerdict = "<response><import messages='1'/><select ok='1'/></response>";
+  const std::string strJob = std::string(MESSAGE_1) + MESSAGE_2;
+  for (const auto& c : cases) {
+    c.pfnScript(printer);
+    const int nMessagesBefore = printer.Requests("message");
+    const DWORD dwJobId = QueueJob();
+    ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels")) << c.pszWhat;
+    const CSpoolerStandIn::TWriteOutcome rejected = spooler.Write(hPort, strJob);
+    EXPECT_FALSE(rejected.bResult) << c.pszWhat;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), rejected.dwError) << c.pszWhat;
+
+    const int nReads = printer.ReadCount();
+    const ULONGLONG ullStart = GetTickCount64();
+    for (int nOffer = 0; nOffer < 3; ++nOffer) {
+      const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(rejected.cbTaken));
+      EXPECT_FALSE(later.bResult) << c.pszWhat << ", offer " << nOffer;
+      EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), later.dwError) << c.pszWhat << ", offer " << nOffer;
+    }
+    EXPECT_TRUE(spooler.EndDoc(hPort)) << c.pszWhat;
+    const ULONGLONG ullTook = GetTickCount64() - ullStart;
+    EXPECT_EQ(nReads, printer.ReadCount()) << c.pszWhat;
+    EXPECT_LT(ullTook, 3000u) << c.pszWhat << ": a later offer or the job's end waited a read time-out";
+    EXPECT_EQ(nMessagesBefore + 1, printer.Requests("message")) << c.pszWhat;
+    EXPECT_EQ(c.pszText, LastJobText(dwJobId)) << c.pszWhat;
+    EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER)) << c.pszWhat;
+
+    printer.SetRawAnswer("message", CSimulatedPrinter::Whole(strGoodVerdict));
+    const DWORD dwNextJobId = PrintAll(strJob);
+    EXPECT_EQ(nMessagesBefore + 3, printer.Requests("message")) << c.pszWhat;
+    EXPECT_TRUE(Commanded(dwNextJobId, JOB_CONTROL_SENT_TO_PRINTER)) << c.pszWhat;
+  }
+}
+
 }  // namespace
