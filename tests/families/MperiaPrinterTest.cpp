@@ -39,13 +39,18 @@ protected:
     return SettingsRecord(settings);
   }
 
-  // A whole job, offered again as the spooler does until it is all taken (at most 30 offers).
+  // A whole job, offered again as the spooler does until it is all taken (at most 30 offers). Like
+  // the spooler, it offers again a while after a failed write: a rejected job's writes fail at once,
+  // and only the failed-job handling's time-out lets the monitor take the rest.
   DWORD PrintAll(const std::string& strJob) {
     const DWORD dwJobId = QueueJob();
     EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
     size_t nTaken = 0;
-    for (int i = 0; i < 30 && nTaken < strJob.size(); ++i)
-      nTaken += spooler.Write(hPort, strJob.substr(nTaken)).cbTaken;
+    for (int i = 0; i < 30 && nTaken < strJob.size(); ++i) {
+      const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob.substr(nTaken));
+      nTaken += outcome.cbTaken;
+      if (!outcome.bResult) Sleep(100);
+    }
     EXPECT_EQ(strJob.size(), nTaken);
     EXPECT_TRUE(spooler.EndDoc(hPort));
     return dwJobId;
