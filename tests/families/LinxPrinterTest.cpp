@@ -160,4 +160,52 @@ TEST_F(LinxPrinter, TheDriversFlagTurnsTheProtocolAndTheStatusCheckOff) {
   EXPECT_EQ(std::wstring(L"Labels|CMO:1"), printer.Documents().at(0).strName);
 }
 
+// The coder on a network port: an empty read waits the read time-out the monitor sets for a LAN
+// job (3000 ms), and a read returns at once when bytes are there.
+class LinxNetworkPrinter : public LinxPrinter {
+protected:
+  void SetUp() override {
+    LinxPrinter::SetUp();
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
+};
+
+// The refusal was read whole: the spooler's offers of the rest of the job and the job's end drop
+// the commands behind it without reading for replies that cannot come (each read would wait a
+// whole read time-out), and the next job's commands are read as ever.
+TEST_F(LinxNetworkPrinter, ARefusedJobsLaterOffersAndItsEndReadNothing) {
+  printer.SetCurrentMessage("OTHER");
+  printer.Refuse(0x05, 0, 23);
+  // The driver's flag leaves out the status check, which would read for its answer.
+  const std::string strCommands = SetPrintDelay(10) + SelectMessage("AFTER") + SetPrintDelay(20);
+  const std::string strJob = Job(strCommands, 2);
+  const DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+  const CSpoolerStandIn::TWriteOutcome refused = spooler.Write(hPort, strJob);
+  EXPECT_FALSE(refused.bResult);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), refused.dwError);
+
+  const int nReads = printer.ReadCount();
+  const ULONGLONG ullStart = GetTickCount64();
+  const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(refused.cbTaken));
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  const ULONGLONG ullTook = GetTickCount64() - ullStart;
+  EXPECT_EQ(nReads, printer.ReadCount());
+  EXPECT_LT(ullTook, 3000u) << "a later offer or the job's end waited a read time-out";
+  // The rest of the job is taken and dropped.
+  EXPECT_TRUE(later.bResult);
+  EXPECT_EQ(strJob.size() - refused.cbTaken, later.cbTaken);
+  EXPECT_EQ("\x05"s, printer.CommandBytes());
+  EXPECT_EQ(L"Error - Set Print Delay: "s + EStatusIDToShortString(LINX_CstatusParameteRejected),
+            JobTexts(dwJobId).back());
+  EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+
+  printer.Accept(0x05);
+  DWORD dwNextJobId = 0;
+  EXPECT_TRUE(RunJob(strJob, dwNextJobId).bResult);
+  EXPECT_EQ("\x05\x05\x1E\x05"s, printer.CommandBytes());
+  EXPECT_TRUE(Commanded(dwNextJobId, JOB_CONTROL_SENT_TO_PRINTER));
+}
+
 }  // namespace

@@ -39,13 +39,18 @@ protected:
     return SettingsRecord(settings);
   }
 
-  // A whole job, offered again as the spooler does until it is all taken (at most 30 offers).
+  // A whole job, offered again as the spooler does until it is all taken (at most 30 offers). Like
+  // the spooler, it offers again a while after a failed write: a rejected job's writes fail at once,
+  // and only the failed-job handling's time-out lets the monitor take the rest.
   DWORD PrintAll(const std::string& strJob) {
     const DWORD dwJobId = QueueJob();
     EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
     size_t nTaken = 0;
-    for (int i = 0; i < 30 && nTaken < strJob.size(); ++i)
-      nTaken += spooler.Write(hPort, strJob.substr(nTaken)).cbTaken;
+    for (int i = 0; i < 30 && nTaken < strJob.size(); ++i) {
+      const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob.substr(nTaken));
+      nTaken += outcome.cbTaken;
+      if (!outcome.bResult) Sleep(100);
+    }
     EXPECT_EQ(strJob.size(), nTaken);
     EXPECT_TRUE(spooler.EndDoc(hPort));
     return dwJobId;
@@ -192,6 +197,70 @@ TEST_F(MperiaPrinter, ASettingsRecordAfterSomeDataReopensTheDocumentForTheRecord
   EXPECT_EQ(dwJobId, vecDocuments[1].dwJobId);
   EXPECT_EQ(0u, vecDocuments[1].strData.find(MESSAGE_2));
   for (const auto& document : vecDocuments) EXPECT_TRUE(document.bEnded);
+}
+
+// The controller on a network port: an empty read waits the read time-out the monitor sets for a
+// LAN job (3000 ms), and a read returns at once when bytes are there.
+class MperiaNetworkPrinter : public MperiaPrinter {
+protected:
+  void SetUp() override {
+    MperiaPrinter::SetUp();
+    UseLanguage(88);
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
+};
+
+// The verdict was read whole: the spooler's later offers of the job and the job's end fail or end
+// it as ever without reading for another reply (each read would wait a whole read time-out), and
+// the next job's message is checked as ever.
+TEST_F(MperiaNetworkPrinter, ARejectedJobsLaterOffersAndItsEndReadNothing) {
+  const struct {
+    const char* pszWhat;
+    void (*pfnScript)(CMperiaPrinter&);
+    const wchar_t* pszText;
+  } cases[] = {
+      {"a rejected import", [](CMperiaPrinter& controller) { controller.SetMessageVerdict("0", "1"); },
+       L"Error - Incorrect message"},
+      // A verdict of good, then a closing tag that breaks the document.
+      {"a reply that is no XML",
+       [](CMperiaPrinter& controller) {
+         controller.SetRawAnswer("message", CSimulatedPrinter::Whole("<response><import messages='1'/><select "
+                                                                     "ok='1'/></response><x></response>"));
+       },
+       L"Error - Incorrect message"},
+  };
+  const std::string strGoodVerdict = "<response><import messages='1'/><select ok='1'/></response>";
+  const std::string strJob = std::string(MESSAGE_1) + MESSAGE_2;
+  for (const auto& c : cases) {
+    c.pfnScript(printer);
+    const int nMessagesBefore = printer.Requests("message");
+    const DWORD dwJobId = QueueJob();
+    ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels")) << c.pszWhat;
+    const CSpoolerStandIn::TWriteOutcome rejected = spooler.Write(hPort, strJob);
+    EXPECT_FALSE(rejected.bResult) << c.pszWhat;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), rejected.dwError) << c.pszWhat;
+
+    const int nReads = printer.ReadCount();
+    const ULONGLONG ullStart = GetTickCount64();
+    for (int nOffer = 0; nOffer < 3; ++nOffer) {
+      const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(rejected.cbTaken));
+      EXPECT_FALSE(later.bResult) << c.pszWhat << ", offer " << nOffer;
+      EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), later.dwError) << c.pszWhat << ", offer " << nOffer;
+    }
+    EXPECT_TRUE(spooler.EndDoc(hPort)) << c.pszWhat;
+    const ULONGLONG ullTook = GetTickCount64() - ullStart;
+    EXPECT_EQ(nReads, printer.ReadCount()) << c.pszWhat;
+    EXPECT_LT(ullTook, 3000u) << c.pszWhat << ": a later offer or the job's end waited a read time-out";
+    EXPECT_EQ(nMessagesBefore + 1, printer.Requests("message")) << c.pszWhat;
+    EXPECT_EQ(c.pszText, LastJobText(dwJobId)) << c.pszWhat;
+    EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER)) << c.pszWhat;
+
+    printer.SetRawAnswer("message", CSimulatedPrinter::Whole(strGoodVerdict));
+    const DWORD dwNextJobId = PrintAll(strJob);
+    EXPECT_EQ(nMessagesBefore + 3, printer.Requests("message")) << c.pszWhat;
+    EXPECT_TRUE(Commanded(dwNextJobId, JOB_CONTROL_SENT_TO_PRINTER)) << c.pszWhat;
+  }
 }
 
 }  // namespace

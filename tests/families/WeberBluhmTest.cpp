@@ -109,6 +109,53 @@ TEST_F(WeberBluhmPrinter, NoHeadsLeaveEveryLevelUnknownAndASilentPrinterIsNotRea
   EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.nStatusCode);
 }
 
+// The printer on a network port: an empty read waits the read time-out the monitor sets for a LAN
+// job (3000 ms), and a read returns at once when bytes are there. Failed jobs are not given up.
+class WeberBluhmNetworkPrinter : public CPrintJobFixture<CWeberBluhmPrinter> {
+protected:
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(WBLUHM);
+    printer.WaitLikeANetworkPort();
+    ReopenOn(L"LAN001");
+  }
+};
+
+// The command is not sent again, so no second answer can come: once an error record has failed
+// the job, the spooler's later offers fail as the first did and the job's end ends it, without
+// reading (each read would wait a whole read time-out), and the next job's answer is read as ever.
+TEST_F(WeberBluhmNetworkPrinter, AnErrorRecordsJobReadsNothingOnItsLaterOffersAndItsEnd) {
+  printer.SetCommandAnswer("\x02xE4\x03");
+  const std::string strJob = "LABEL" + EXECUTE + "MORE";
+  const DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+  const CSpoolerStandIn::TWriteOutcome failed = spooler.Write(hPort, strJob);
+  EXPECT_FALSE(failed.bResult);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), failed.dwError);
+
+  const int nReads = printer.ReadCount();
+  const ULONGLONG ullStart = GetTickCount64();
+  for (int nOffer = 0; nOffer < 3; ++nOffer) {
+    const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(failed.cbTaken), 65536, 1);
+    EXPECT_FALSE(later.bResult) << nOffer;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), later.dwError) << nOffer;
+  }
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  const ULONGLONG ullTook = GetTickCount64() - ullStart;
+  EXPECT_EQ(nReads, printer.ReadCount());
+  EXPECT_LT(ullTook, 3000u) << "a later offer or the job's end waited a read time-out";
+  EXPECT_EQ(1, printer.RequestCount(EXECUTE));
+  EXPECT_EQ(std::string::npos, printer.Received().find("MORE"));
+  EXPECT_EQ(L"Error - Head not present", LastJobText(dwJobId));
+  EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+
+  printer.SetCommandAnswer("Ok\r");
+  const TJobRun next = RunJob(strJob);
+  EXPECT_TRUE(next.outcome.bResult);
+  EXPECT_NE(std::string::npos, printer.Received().find(strJob));
+  EXPECT_TRUE(Commanded(next.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+}
+
 TEST(WeberBluhmRecords, HeadsAndRecordLines) {
   EXPECT_EQ((std::vector<DWORD>{0, 1, 3}), TWeberBluhmPrinterHandlerClass::ParseHeads("1101\r"));
   EXPECT_EQ((std::vector<DWORD>{1, 2}), TWeberBluhmPrinterHandlerClass::ParseHeads("x2\r"));

@@ -109,6 +109,14 @@ DWORD TWeberBluhmPrinterHandlerClass::OnCallFunction(DWORD, DWORD dwParameter, D
     *pdwHandled = 0;
     return 1;
   }
+  if (!m_bJobOk) {
+    // An error record answered the command and failed the job: the spooler offers the rest of the
+    // job again and the job's end asks once more, but the command is not sent again. No answer can
+    // come, and reading for one would wait a whole read time-out on a network port: the write
+    // fails again as the error record made it fail.
+    *pdwResult = 1;
+    return 0;
+  }
   CPortCommunicator& communicator = Communicator();
   switch (dwParameter) {
     case TParseHandlerWeberBluhm::COMMAND_EXECUTE:

@@ -193,10 +193,17 @@ DWORD TLinxPrinterHandlerClass::OnCallFunction(DWORD, DWORD dwParameter, DWORD, 
 }
 
 DWORD TLinxPrinterHandlerClass::CommandReply(DWORD dwCommand, DWORD* pdwResult) {
-  const bool bDelete = dwCommand == TCommands::COMMAND_DELETE_MESSAGE;
-  const BYTE byCommand = TCommands::FindLinxCommand(dwCommand)->byCommand;
   EnsureCommunicator();
   CPortCommunicator& communicator = *m_pPortCommunicator;
+  if (m_bErrorReported) {
+    // The refusal was read whole and ended the job; the commands behind it are dropped unsent. No
+    // reply can come, and reading for one would wait a whole read time-out on a network port.
+    *pdwResult = 1;
+    if (communicator.Reader().IsArmed()) communicator.Reset();
+    return 1;
+  }
+  const bool bDelete = dwCommand == TCommands::COMMAND_DELETE_MESSAGE;
+  const BYTE byCommand = TCommands::FindLinxCommand(dwCommand)->byCommand;
   if (!communicator.Reader().IsArmed()) {
     // The reply ends with the echoed command byte and ESC ETX; the delete command's byte, ESC,
     // comes doubled.
@@ -205,13 +212,11 @@ DWORD TLinxPrinterHandlerClass::CommandReply(DWORD dwCommand, DWORD* pdwResult) 
   }
   const DWORD dwStep = communicator.Read();
   if (dwStep == COMM_IN_PROGRESS) {
-    // After a reported refusal nothing more is waited for.
-    *pdwResult = m_bErrorReported ? 1 : 0;
-    if (m_bErrorReported && communicator.Reader().IsArmed()) communicator.Reset();
+    *pdwResult = 0;  // not yet: the job path calls again
     return 1;
   }
   *pdwResult = 1;
-  if (dwStep != COMM_COMPLETE) return m_bErrorReported ? 1 : 0;
+  if (dwStep != COMM_COMPLETE) return 0;
   const std::string strReply = communicator.GetResponse(false);
   if (strReply.size() < (bDelete ? MIN_DELETE_REPLY : MIN_REPLY) || ByteAt(strReply, 0) != ESC ||
       ByteAt(strReply, 1) != NAK)

@@ -66,13 +66,17 @@ DWORD TMperiaPrinterHandlerClass::CheckMessage(DWORD* pdwResult) {
   *pdwResult = 0;
   CPortCommunicator& communicator = Communicator();
   CPortReader& reader = communicator.Reader();
+  if (m_bMessageFailed) {
+    // The rejection was read whole and the rest of the job is dropped unsent. No other reply can
+    // come, and reading for one would wait a whole read time-out on a network port.
+    DropExchange();
+    return 0;
+  }
   // The request was the job data itself: only the reply is awaited.
   if (!reader.IsArmed()) reader.SetResponseMarkers(REPLY_END, sizeof(REPLY_END) - 1, nullptr, 0, FRAME_TERMINATOR);
   switch (communicator.Read()) {
     case COMM_IN_PROGRESS:
-      if (!m_bMessageFailed) return 1;
-      if (reader.IsArmed()) communicator.Reset();
-      return 0;
+      return 1;
     case COMM_COMPLETE:
       break;
     default:
