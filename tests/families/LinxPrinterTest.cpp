@@ -160,14 +160,12 @@ TEST_F(LinxPrinter, TheDriversFlagTurnsTheProtocolAndTheStatusCheckOff) {
   EXPECT_EQ(std::wstring(L"Labels|CMO:1"), printer.Documents().at(0).strName);
 }
 
-// The coder on a network port: an empty read waits the read time-out the monitor sets for a LAN
-// job (3000 ms), and a read returns at once when bytes are there.
+// The coder on a network port, whose empty read waits a whole read time-out.
 class LinxNetworkPrinter : public LinxPrinter {
 protected:
   void SetUp() override {
     LinxPrinter::SetUp();
-    printer.WaitLikeANetworkPort();
-    ReopenOn(L"LAN001");
+    UseNetworkPort();
   }
 };
 

@@ -199,15 +199,13 @@ TEST_F(MperiaPrinter, ASettingsRecordAfterSomeDataReopensTheDocumentForTheRecord
   for (const auto& document : vecDocuments) EXPECT_TRUE(document.bEnded);
 }
 
-// The controller on a network port: an empty read waits the read time-out the monitor sets for a
-// LAN job (3000 ms), and a read returns at once when bytes are there.
+// The controller on a network port, whose empty read waits a whole read time-out.
 class MperiaNetworkPrinter : public MperiaPrinter {
 protected:
   void SetUp() override {
     MperiaPrinter::SetUp();
     UseLanguage(88);
-    printer.WaitLikeANetworkPort();
-    ReopenOn(L"LAN001");
+    UseNetworkPort();
   }
 };
 

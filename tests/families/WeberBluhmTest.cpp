@@ -109,15 +109,14 @@ TEST_F(WeberBluhmPrinter, NoHeadsLeaveEveryLevelUnknownAndASilentPrinterIsNotRea
   EXPECT_EQ(STATUS_CODE_NO_ANSWER, status.nStatusCode);
 }
 
-// The printer on a network port: an empty read waits the read time-out the monitor sets for a LAN
-// job (3000 ms), and a read returns at once when bytes are there. Failed jobs are not given up.
+// The printer on a network port, whose empty read waits a whole read time-out. Failed jobs are
+// not given up.
 class WeberBluhmNetworkPrinter : public CPrintJobFixture<CWeberBluhmPrinter> {
 protected:
   void SetUp() override {
     CPrintJobFixture::SetUp();
     UseLanguage(WBLUHM);
-    printer.WaitLikeANetworkPort();
-    ReopenOn(L"LAN001");
+    UseNetworkPort();
   }
 };
 

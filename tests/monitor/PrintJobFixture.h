@@ -30,18 +30,14 @@ protected:
   }
   void TearDown() override { spooler.ClosePort(hPort); }
 
-  // The port closed and opened again under another name: a "LAN" port gets the monitor's network
-  // time-outs for its jobs.
-  void ReopenOn(const wchar_t* pszPort) {
-    spooler.ClosePort(hPort);
-    hPort = spooler.OpenPort(pszPort, PRINTER, printer);
-    ASSERT_NE(nullptr, hPort);
-  }
-  // The printer on a network port: an empty read waits the read time-out the monitor sets for a LAN
-  // job (3000 ms), and a read returns at once when bytes are there.
+  // The printer on a network port: the port opened again as "LAN001" gets the monitor's network
+  // time-outs for its jobs, so an empty read waits the read time-out of a LAN job (3000 ms), and a
+  // read returns at once when bytes are there.
   void UseNetworkPort() {
     printer.WaitLikeANetworkPort();
-    ReopenOn(L"LAN001");
+    spooler.ClosePort(hPort);
+    hPort = spooler.OpenPort(L"LAN001", PRINTER, printer);
+    ASSERT_NE(nullptr, hPort);
   }
 
   void SetDevmode(const std::vector<BYTE>& vecDevmode) {
