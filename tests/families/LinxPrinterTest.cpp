@@ -184,13 +184,13 @@ TEST_F(LinxNetworkPrinter, ARefusedJobsLaterOffersAndItsEndReadNothing) {
   EXPECT_FALSE(refused.bResult);
   EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), refused.dwError);
 
-  const int nReads = printer.ReadCount();
-  const ULONGLONG ullStart = GetTickCount64();
-  const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(refused.cbTaken));
-  EXPECT_TRUE(spooler.EndDoc(hPort));
-  const ULONGLONG ullTook = GetTickCount64() - ullStart;
-  EXPECT_EQ(nReads, printer.ReadCount());
-  EXPECT_LT(ullTook, 3000u) << "a later offer or the job's end waited a read time-out";
+  CSpoolerStandIn::TWriteOutcome later;
+  const TPortCost cost = PortCostOf([&] {
+    later = spooler.Write(hPort, strJob.substr(refused.cbTaken));
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+  });
+  EXPECT_EQ(0, cost.nReads);
+  EXPECT_LT(cost.ullTookMs, 3000u) << "a later offer or the job's end waited a read time-out";
   // The rest of the job is taken and dropped.
   EXPECT_TRUE(later.bResult);
   EXPECT_EQ(strJob.size() - refused.cbTaken, later.cbTaken);

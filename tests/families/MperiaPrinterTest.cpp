@@ -239,17 +239,16 @@ TEST_F(MperiaNetworkPrinter, ARejectedJobsLaterOffersAndItsEndReadNothing) {
     EXPECT_FALSE(rejected.bResult) << c.pszWhat;
     EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), rejected.dwError) << c.pszWhat;
 
-    const int nReads = printer.ReadCount();
-    const ULONGLONG ullStart = GetTickCount64();
-    for (int nOffer = 0; nOffer < 3; ++nOffer) {
-      const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(rejected.cbTaken));
-      EXPECT_FALSE(later.bResult) << c.pszWhat << ", offer " << nOffer;
-      EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), later.dwError) << c.pszWhat << ", offer " << nOffer;
-    }
-    EXPECT_TRUE(spooler.EndDoc(hPort)) << c.pszWhat;
-    const ULONGLONG ullTook = GetTickCount64() - ullStart;
-    EXPECT_EQ(nReads, printer.ReadCount()) << c.pszWhat;
-    EXPECT_LT(ullTook, 3000u) << c.pszWhat << ": a later offer or the job's end waited a read time-out";
+    const TPortCost cost = PortCostOf([&] {
+      for (int nOffer = 0; nOffer < 3; ++nOffer) {
+        const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(rejected.cbTaken));
+        EXPECT_FALSE(later.bResult) << c.pszWhat << ", offer " << nOffer;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), later.dwError) << c.pszWhat << ", offer " << nOffer;
+      }
+      EXPECT_TRUE(spooler.EndDoc(hPort)) << c.pszWhat;
+    });
+    EXPECT_EQ(0, cost.nReads) << c.pszWhat;
+    EXPECT_LT(cost.ullTookMs, 3000u) << c.pszWhat << ": a later offer or the job's end waited a read time-out";
     EXPECT_EQ(nMessagesBefore + 1, printer.Requests("message")) << c.pszWhat;
     EXPECT_EQ(c.pszText, LastJobText(dwJobId)) << c.pszWhat;
     EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER)) << c.pszWhat;

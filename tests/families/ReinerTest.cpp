@@ -188,17 +188,15 @@ TEST_F(ReinerNetworkPrinter, ARecordLaterThanTheFirstReadEndsTheSecondRead) {
   device.wLevel1 = 10050;
   printer.SetDeviceStatus(device);
   printer.DelayAnswers(3500);
-  const ULONGLONG ullStart = GetTickCount64();
-  AskJson();
-  const ULONGLONG ullTook = GetTickCount64() - ullStart;
+  const TPortCost cost = PortCostOf([&] { AskJson(); });
   const TPrinterStatus status = Block();
   EXPECT_EQ(5, status.nStatusCode);
   EXPECT_EQ(7, status.anNativeCodes[1]);
   EXPECT_EQ(10050, status.awLevels[6]);
   EXPECT_EQ(1, printer.Calls(CReinerPrinter::QUERY_CALL));
   // The empty first read and the one that brought the record.
-  EXPECT_EQ(2, printer.ReadCount());
-  EXPECT_LT(ullTook, 6000u) << "the query waited a read time-out after the record";
+  EXPECT_EQ(2, cost.nReads);
+  EXPECT_LT(cost.ullTookMs, 6000u) << "the query waited a read time-out after the record";
 }
 
 }  // namespace

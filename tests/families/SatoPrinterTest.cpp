@@ -196,13 +196,11 @@ TEST_F(SatoNetworkPrinter, TheClearsLateAnswersAreReadUpToTheirEnd) {
   UseLanguage(1);
   printer.SetClearAnswers('N', 'K');
   printer.DelayAnswers(3500);
-  const ULONGLONG ullStart = GetTickCount64();
-  EXPECT_EQ(STX + "K" + ETX, Answer(L"QVMCLRDLFAB"));
-  const ULONGLONG ullTook = GetTickCount64() - ullStart;
+  const TPortCost cost = PortCostOf([&] { EXPECT_EQ(STX + "K" + ETX, Answer(L"QVMCLRDLFAB")); });
   EXPECT_EQ(1, printer.Requests(CSatoPrinter::QUERY_DOWNLOAD));
   // Each answer: the empty first read and the one that brought it.
-  EXPECT_EQ(4, printer.ReadCount());
-  EXPECT_LT(ullTook, 10000u) << "an answer waited a read time-out after its ETX";
+  EXPECT_EQ(4, cost.nReads);
+  EXPECT_LT(cost.ullTookMs, 10000u) << "an answer waited a read time-out after its ETX";
 }
 
 }  // namespace

@@ -132,17 +132,16 @@ TEST_F(WeberBluhmNetworkPrinter, AnErrorRecordsJobReadsNothingOnItsLaterOffersAn
   EXPECT_FALSE(failed.bResult);
   EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), failed.dwError);
 
-  const int nReads = printer.ReadCount();
-  const ULONGLONG ullStart = GetTickCount64();
-  for (int nOffer = 0; nOffer < 3; ++nOffer) {
-    const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(failed.cbTaken), 65536, 1);
-    EXPECT_FALSE(later.bResult) << nOffer;
-    EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), later.dwError) << nOffer;
-  }
-  EXPECT_TRUE(spooler.EndDoc(hPort));
-  const ULONGLONG ullTook = GetTickCount64() - ullStart;
-  EXPECT_EQ(nReads, printer.ReadCount());
-  EXPECT_LT(ullTook, 3000u) << "a later offer or the job's end waited a read time-out";
+  const TPortCost cost = PortCostOf([&] {
+    for (int nOffer = 0; nOffer < 3; ++nOffer) {
+      const CSpoolerStandIn::TWriteOutcome later = spooler.Write(hPort, strJob.substr(failed.cbTaken), 65536, 1);
+      EXPECT_FALSE(later.bResult) << nOffer;
+      EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), later.dwError) << nOffer;
+    }
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+  });
+  EXPECT_EQ(0, cost.nReads);
+  EXPECT_LT(cost.ullTookMs, 3000u) << "a later offer or the job's end waited a read time-out";
   EXPECT_EQ(1, printer.RequestCount(EXECUTE));
   EXPECT_EQ(std::string::npos, printer.Received().find("MORE"));
   EXPECT_EQ(L"Error - Head not present", LastJobText(dwJobId));

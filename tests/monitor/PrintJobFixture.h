@@ -88,6 +88,18 @@ protected:
     const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, dwJobId).vecCommands;
     return std::find(vecCommands.begin(), vecCommands.end(), dwCommand) != vecCommands.end();
   }
+  // What the calls cost at the printer's port: the reads they made and how long they took.
+  struct TPortCost {
+    int nReads = 0;
+    ULONGLONG ullTookMs = 0;
+  };
+  template <class FCalls>
+  TPortCost PortCostOf(FCalls calls) {
+    const int nReadsBefore = printer.ReadCount();
+    const ULONGLONG ullStart = GetTickCount64();
+    calls();
+    return {printer.ReadCount() - nReadsBefore, GetTickCount64() - ullStart};
+  }
   // The last status text the job showed ("<none>" before any).
   std::wstring LastJobText(DWORD dwJobId) {
     const auto& vecTexts = spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts;
