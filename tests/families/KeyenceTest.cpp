@@ -281,10 +281,11 @@ std::string CommandLines(int nLines) {
 // The echo's CR ends the wait for it: reading on to an empty read would cost every command a whole
 // read time-out (a 20-command job took a minute).
 TEST_F(KeyenceNetworkPrinter, EachCommandWaitsOnlyUntilItsEchoHasCome) {
-  const TJobRun run = RunJob(CommandLines(20));
+  TJobRun run;
+  const TPortCost cost = PortCostOf([&] { run = RunJob(CommandLines(20)); });
   EXPECT_TRUE(run.outcome.bResult);
   EXPECT_EQ(20u, printer.Commands().size());
-  EXPECT_LT(run.ullTookMs, 3000u) << "a 20-command job waited a read time-out";
+  EXPECT_LT(cost.ullTookMs, 3000u) << "a 20-command job waited a read time-out";
   EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
 }
 

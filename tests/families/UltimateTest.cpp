@@ -191,10 +191,11 @@ std::string VariableLines(int nLines) {
 // The answer's CR LF ends the wait for it: reading on to an empty read would cost every line a
 // whole read time-out (a 20-line job took a minute).
 TEST_F(UltimateNetworkPrinter, EachLineWaitsOnlyUntilItsAnswerHasCome) {
-  const TJobRun run = RunJob(VariableLines(20));
+  TJobRun run;
+  const TPortCost cost = PortCostOf([&] { run = RunJob(VariableLines(20)); });
   EXPECT_TRUE(run.outcome.bResult);
   EXPECT_EQ(20u, printer.LabelLines().size());
-  EXPECT_LT(run.ullTookMs, 3000u) << "a 20-line job waited a read time-out";
+  EXPECT_LT(cost.ullTookMs, 3000u) << "a 20-line job waited a read time-out";
   EXPECT_TRUE(Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
 }
 

@@ -71,16 +71,13 @@ protected:
   struct TJobRun {
     CSpoolerStandIn::TWriteOutcome outcome;
     DWORD dwJobId = 0;
-    ULONGLONG ullTookMs = 0;  // from the start of the document to its end
   };
   TJobRun RunJob(const std::string& strData, size_t cbBlock = 65536) {
     TJobRun run;
     run.dwJobId = QueueJob();
-    const ULONGLONG ullStart = GetTickCount64();
     EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, run.dwJobId, L"Labels"));
     run.outcome = spooler.Write(hPort, strData, cbBlock);
     spooler.EndDoc(hPort);
-    run.ullTookMs = GetTickCount64() - ullStart;
     return run;
   }
   // Whether the monitor gave the job the command (JOB_CONTROL_DELETE, JOB_CONTROL_SENT_TO_PRINTER, ...).
