@@ -8,7 +8,9 @@
 //      time on the handler;
 //   2. the port record's lock (TPortContext::m_csContext, the handler's m_pContextLock): the
 //      port's handler table and current handler;
-//   3. the monitor lock (GetMonitorLock below): port opening, job start and end;
+//   3. the monitor lock (GetMonitorLock below): a job's claim on its port's state word and the
+//      port's count of open lower documents, which all handlers of a port share; it is held for a
+//      few instructions at a time, never across a wait for a printer, a port or the spooler;
 //   4. the log's locks, innermost, in the order TLog names them: communication dump, print-stream
 //      dump, main log file.
 // The set of open port records (PortContext.cpp) stands apart: it is taken with none of 1 to 3
@@ -41,6 +43,6 @@ private:
   bool m_bHeld = false;
 };
 
-// The one global lock of the monitor (port opening, job start and end). It is created on first use
-// and never deleted: handlers may still take it while the library unloads.
+// The one global lock of the monitor (what the handlers of a port share, see above). It is created
+// on first use and never deleted: handlers may still take it while the library unloads.
 CRITICAL_SECTION& GetMonitorLock();

@@ -5,7 +5,6 @@
 #include "JSONDocument.h"
 #include "JobComponent.h"
 #include "LMTrans.h"
-#include "Locks.h"
 #include "ParseHandler.h"
 #include "PortContext.h"
 #include "SharedMemory.h"
@@ -80,13 +79,13 @@ void TPortHandlerClassCommon::SetState(DWORD dwState) { *m_pPortState = dwState;
 DWORD TPortHandlerClassCommon::OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName,
                                         const TPortMonitorTable* pPortMonitor, DWORD, HANDLE hPort,
                                         CRITICAL_SECTION* pContextLock, HANDLE hMonitorPort) {
-  CCriticalSectionLock lock(GetMonitorLock());
+  // Only the handler's own fields: the port's state word belongs to the port's other handlers too,
+  // one of which may be printing (a new port's record starts idle).
   CLogScope scope(*this, "OpenPort");
   m_hMonitorPort = hMonitorPort;
   m_pContextLock = pContextLock;
   m_hPort = hPort;
   m_dwActivity = ACTIVITY_IDLE;
-  SetState(IDLE);
   memset(m_szJobName, 0, sizeof(m_szJobName));
   m_strDocumentName.clear();
   m_hPrinter = INVALID_HANDLE_VALUE;

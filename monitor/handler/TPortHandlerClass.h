@@ -230,6 +230,11 @@ protected:
   // timer runs on, so the job's next start clears it and its end deletes it.
   void GiveUpDocumentStart();
   void EndLowerDocument();
+  // The record's count of documents open on the lower port, shared by the port's handlers.
+  void CountOpenDocument(bool bOpened);
+  // A job's claim on the port's state word (StartDocument).
+  enum class EPortClaim { Claimed, Opening, Querying };
+  EPortClaim ClaimPortForJob();
   // The status block for the current job: names and the job-information count.
   TPrinterStatus NewJobStatusBlock();
   void Publish(const TPrinterStatus& status);

@@ -127,8 +127,10 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   }
   m_bNoEndStatus = 0;
 
+  // The handler's lock is held for the whole start, its waits for the lower port included: a status
+  // query of this handler waits for the job. Other ports never wait for it: the monitor lock is
+  // taken only for the port's claim and its open-document count (ClaimPortForJob, CountOpenDocument).
   CCriticalSectionLock handlerLock(m_csHandler);
-  CCriticalSectionLock monitorLock(GetMonitorLock());
   GetMaxPacketSize(&m_dwMaxPacketSize);
   m_nSendRetries = 0;
   OnStartDocument();
@@ -145,30 +147,20 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   // A port that another job is opening, or that a status query holds beyond about a second, is busy.
   auto Busy = [&](const std::string& strReason) {
     SetLastError(ERROR_BUSY);
-    monitorLock.Leave();
     handlerLock.Leave();
     Log(strReason.c_str());
     StartFailedJobTimer(dwJobId);
     return FALSE;
   };
   const std::string strTimeout = std::to_string(m_dwFailedJobTimeout / 1000);
-  if (GetState() == INITDOC) {
-    return Busy(FailedJobTimeoutExpired(dwJobId)
-                    ? "Job deleted due to " + strTimeout + " seconds of inactivity in the spooler [JobRemoval]"
-                    : "Port is currently busy - INITDOC");
+  switch (ClaimPortForJob()) {
+    case EPortClaim::Opening:
+      return Busy(FailedJobTimeoutExpired(dwJobId)
+                      ? "Job deleted due to " + strTimeout + " seconds of inactivity in the spooler [JobRemoval]"
+                      : "Port is currently busy - INITDOC");
+    case EPortClaim::Querying: return Busy("Port is currently busy - GETSTATUS");
+    case EPortClaim::Claimed: break;
   }
-  if (GetState() == GETSTATUS) {
-    bool bIdle = false;
-    for (int nSleeps = 1; nSleeps <= 102; ++nSleeps) {
-      m_pSystem->Sleep(10);
-      if (GetState() == IDLE) {
-        bIdle = nSleeps <= 100;
-        break;
-      }
-    }
-    if (!bIdle) return Busy("Port is currently busy - GETSTATUS");
-  }
-  SetState(INITDOC);
   if (GetPrinterName() != std::wstring(pPrinterName ? pPrinterName : L"")) SetPrinterName(pPrinterName);
 
   HANDLE hPrinter = nullptr;
@@ -187,7 +179,6 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
     return TRUE;
   }
 
-  monitorLock.Leave();
   SetId(GetLanguageIdFromDevmode());
   bool bStarted = true;
   if (!m_bSkipStartDocPort) {
@@ -208,7 +199,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
     if (!UseStartDocPortRetry()) {
       bStarted = m_pSystem->StartDocPort(m_hPort, pPrinterName, dwJobId, dwLevel, pLowerDocInfo);
       if (bStarted) {
-        ++m_pPortContext->m_dwOpenDocuments;
+        CountOpenDocument(true);
         ResetFailedJobTimer(dwJobId);
       } else {
         m_dwJobId = dwJobId;
@@ -224,7 +215,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
         BOOL bResult = m_pSystem->StartDocPort(m_hPort, pPrinterName, dwJobId, dwLevel, pLowerDocInfo);
         DWORD dwError = GetLastError();
         if (dwError == 0) {
-          ++m_pPortContext->m_dwOpenDocuments;
+          CountOpenDocument(true);
         } else {
           LogValue("StartdocPort Failed", dwError);
           m_pSystem->Sleep(1000);
@@ -237,7 +228,6 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
     }
   }
 
-  monitorLock.Enter();
   m_dwJobNumber = m_dwJobRecordCount = m_dwLabelTotal = m_dwLastLabelCount = 0;
   if (bStarted) {
     m_dwJobId = dwJobId;
@@ -253,7 +243,6 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   SetState(IDLE);
   m_pSystem->ClosePrinter(m_hPrinter);
   m_hPrinter = INVALID_HANDLE_VALUE;
-  monitorLock.Leave();
   handlerLock.Leave();
   Log("Cannot open port - StartDocPort failed");
   LogValue("result", 0);
@@ -261,11 +250,46 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   return FALSE;
 }
 
+// The port's state word is shared by all handlers of the port. A job claims it under the monitor
+// lock, so that two handlers of one port never both open a job; a status query that holds the
+// port is waited for between the looks, never with the lock held.
+TPortHandlerClassCommon::EPortClaim TPortHandlerClassCommon::ClaimPortForJob() {
+  auto Claim = [this](bool bAfterQuery) -> std::optional<EPortClaim> {
+    CCriticalSectionLock monitorLock(GetMonitorLock());
+    const DWORD dwState = GetState();
+    if (!bAfterQuery && dwState == INITDOC) return EPortClaim::Opening;
+    if (bAfterQuery ? dwState != IDLE : dwState == GETSTATUS) return std::nullopt;
+    SetState(INITDOC);
+    return EPortClaim::Claimed;
+  };
+  if (std::optional<EPortClaim> eClaim = Claim(false)) return *eClaim;
+  // The query gets about a second to end: the port must be seen idle within the first 100 looks.
+  for (int nSleeps = 1; nSleeps <= 102; ++nSleeps) {
+    m_pSystem->Sleep(10);
+    if (nSleeps <= 100) {
+      if (std::optional<EPortClaim> eClaim = Claim(true)) return *eClaim;
+    } else if (GetState() == IDLE) {
+      break;
+    }
+  }
+  return EPortClaim::Querying;
+}
+
+void TPortHandlerClassCommon::CountOpenDocument(bool bOpened) {
+  CCriticalSectionLock monitorLock(GetMonitorLock());
+  DWORD& dwOpen = m_pPortContext->m_dwOpenDocuments;
+  if (bOpened)
+    ++dwOpen;
+  else if (dwOpen != 0)  // a job whose lower document never started has nothing to count down
+    --dwOpen;
+}
+
 BOOL TPortHandlerClassCommon::EndDocument() {
   CLogScope scope(*this, "EndDocument");
   {
+    // What the job still owes the printer goes out under the handler's lock alone: a printer that
+    // does not answer holds this port's calls, never another port's.
     CCriticalSectionLock handlerLock(m_csHandler);
-    CCriticalSectionLock monitorLock(GetMonitorLock());
     TPacketWriter& writer = m_PacketWriter;
     if (writer.bEnabled && writer.dwUsed != 0) {
       DWORD cbWritten = 0;
@@ -387,14 +411,12 @@ BOOL TPortHandlerClassCommon::EndDocument() {
 
 void TPortHandlerClassCommon::EndLowerDocument() {
   const BOOL bEnded = m_pSystem->EndDocPort(m_hPort);
-  // A job whose lower document never started has nothing to count down.
-  if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+  CountOpenDocument(false);
   Log(bEnded ? "EndDocPort" : "EndDocPort Failed");
 }
 
 void TPortHandlerClassCommon::GiveUpDocumentStart() {
   CCriticalSectionLock handlerLock(m_csHandler);
-  CCriticalSectionLock monitorLock(GetMonitorLock());
   EndLowerDocument();
   SetState(IDLE);
   m_pSystem->ClosePrinter(m_hPrinter);

@@ -151,7 +151,7 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
                                         reinterpret_cast<LPBYTE>(&info));
       Log("GetPrinterStatus - StartDocPort");
       if (bOpened) {
-        ++m_pPortContext->m_dwOpenDocuments;
+        CountOpenDocument(true);
       } else {
         Log("GetPrinterStatus - StartDoc FAILED");
         pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
@@ -176,7 +176,7 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
     if (IsGetJSONRequest(pValueName) && !m_pJsonDocument->HasText()) WriteBlockReport(*pStatus, request);
     if (bOpened && m_pSystem->GetOpenDocumentCount(m_hPort) != 0 && !m_bSkipStartDocPort) {
       m_pSystem->EndDocPort(m_hPort);
-      if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+      CountOpenDocument(false);
       Log("GetPrinterStatus - EndDoc");
     }
   }

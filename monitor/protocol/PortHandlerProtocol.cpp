@@ -67,7 +67,7 @@ DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
     SetLastError(ERROR_BUSY);
     return 0;
   }
-  ++m_pPortContext->m_dwOpenDocuments;
+  CountOpenDocument(true);
   m_bOpenDocOpen = true;
   if (m_PortMonitor.pfnSetPortTimeOuts) {
     COMMTIMEOUTS timeouts = DefaultDocumentTimeouts(GetPortType(m_strPortName.c_str()));
@@ -85,7 +85,7 @@ DWORD TPortHandlerClassCommon::CloseDoc() {
     m_pSystem->ClosePrinter(m_hPrinter);
     m_hPrinter = INVALID_HANDLE_VALUE;
   }
-  --m_pPortContext->m_dwOpenDocuments;
+  CountOpenDocument(false);
   DWORD dwResult = m_pSystem->EndDocPort(m_hPort);
   m_dwActivity = ACTIVITY_IDLE;
   SetState(IDLE);
@@ -151,7 +151,7 @@ DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYT
       SetLastError(ERROR_OPEN_FAILED);
       return 0;
     }
-    ++m_pPortContext->m_dwOpenDocuments;
+    CountOpenDocument(true);
     SetState(INDOC);
     bOpenedHere = true;
   }
@@ -161,7 +161,7 @@ DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYT
     SetState(INDOC);
     if (bOpenedHere) {
       m_pSystem->EndDocPort(m_hPort);
-      if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+      CountOpenDocument(false);
       SetState(IDLE);
     }
     if (dwError != 0) SetLastError(dwError);

@@ -128,7 +128,7 @@ BOOL TDominoAPrinterHandlerClass::StartPortDocument(const std::wstring& strName,
   const BOOL bStarted = m_pSystem->StartDocPort(m_hPort, const_cast<LPWSTR>(GetPrinterName()), m_dwJobId, 2,
                                                 reinterpret_cast<LPBYTE>(&info));
   if (bStarted) {
-    ++m_pPortContext->m_dwOpenDocuments;
+    CountOpenDocument(true);
     m_bPortDocOpen = 1;
   }
   return bStarted;
@@ -137,7 +137,7 @@ BOOL TDominoAPrinterHandlerClass::StartPortDocument(const std::wstring& strName,
 BOOL TDominoAPrinterHandlerClass::EndPortDocument() {
   const BOOL bEnded = m_pSystem->EndDocPort(m_hPort);
   if (bEnded) m_bPortDocOpen = 0;
-  if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+  CountOpenDocument(false);
   return bEnded;
 }
 

@@ -204,7 +204,7 @@ bool TDCPPrinterHandlerClass::SwitchPort(const std::string& strPort, const std::
   DOC_INFO_2W info{strDocName.data(), nullptr, nullptr, 0, m_dwJobId};
   if (!System().StartDocPort(m_hPort, const_cast<LPWSTR>(GetPrinterName()), m_dwJobId, 2,
                              reinterpret_cast<LPBYTE>(&info))) {
-    if (m_pPortContext->m_dwOpenDocuments != 0) --m_pPortContext->m_dwOpenDocuments;
+    CountOpenDocument(false);
     FailJob(L"Error - No connection");
     return false;
   }
