@@ -14,6 +14,11 @@ BOOL TDirectQueryHandlerClass::EndDocument() {
   return TPortHandlerClass::EndDocument();
 }
 
+void TDirectQueryHandlerClass::AbandonExchanges() {
+  if (m_pCommunicator) m_pCommunicator->Reset();
+  TPortHandlerClass::AbandonExchanges();
+}
+
 DWORD TDirectQueryHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD, DWORD) {
   DWORD dwDone = 0, dwPoll;
   do {

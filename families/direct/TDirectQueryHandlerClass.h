@@ -32,8 +32,10 @@ public:
   TDirectQueryHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext, EStatusQueryWait eWait);
   ~TDirectQueryHandlerClass() override;
 
-  // An exchange a job left open is dropped: the next job starts with a fresh query.
+  // An exchange a job left open is dropped: the job's end asks afresh.
   BOOL EndDocument() override;
+  // And so is one the job's end left open: the next job and query start with a fresh request.
+  void AbandonExchanges() override;
   // "QVMGetStatus": PollStatus without a state word, one step or until done; the status word is the
   // block's status code.
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,

@@ -178,6 +178,11 @@ public:
   virtual BOOL GetJob(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD cbBuffer,
                       LPDWORD pcbNeeded);
   virtual void ReadInfoXmlJobSettings(LPCWSTR pPrinterName);
+  // Drops whatever the job still awaits from the printer: a request sent and not answered, a
+  // reader armed with the job's start time and limit, the family's job-time flags. EndDocument
+  // calls it under the handler's lock once the job's last command and end-of-job status have run.
+  // A family that keeps an exchange or job state of its own drops it and calls its base.
+  virtual void AbandonExchanges() {}
 
   // The transfer of the pass-through and file commands: into the application's own document, or
   // into one opened for it when bPort is set and the port is idle.

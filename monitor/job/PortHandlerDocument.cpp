@@ -346,6 +346,9 @@ BOOL TPortHandlerClassCommon::EndDocument() {
   m_strDocumentName.clear();
 
   CCriticalSectionLock handlerLock(m_csHandler);
+  // The job's last command and its end-of-job status have run: nothing the job asked is awaited
+  // any more, so the next job and the next status query start as on a freshly opened port.
+  AbandonExchanges();
   m_dwActivity = ACTIVITY_IDLE;
   SetState(IDLE);
   const EPortType eType = GetPortType(m_strPortName.c_str());

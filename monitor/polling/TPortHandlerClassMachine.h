@@ -36,10 +36,18 @@ public:
   }
 
   BOOL EndDocument() override {
-    // An exchange the job left open is abandoned.
+    // An exchange the job left open is abandoned: the job's last command and its end-of-job
+    // status ask afresh.
     if (m_pPortCommunicator && m_pPortCommunicator->Reader().IsArmed() && m_pPortCommunicator->Writer().IsPending())
       m_pPortCommunicator->Reset();
     return TPortHandlerClassContainer::EndDocument();
+  }
+
+  // Whatever those left awaited goes with the job, and the chain starts again at Init.
+  void AbandonExchanges() override {
+    if (m_pPortCommunicator) m_pPortCommunicator->Reset();
+    m_Machine.Restart(this);
+    TPortHandlerClassContainer::AbandonExchanges();
   }
 
   DWORD GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context, DWORD) override {
