@@ -1,5 +1,6 @@
 // The simulated printer's port as a network port: a read waits for the printer's answer up to the
-// read time-out the monitor set, and no longer than the answer takes to come.
+// read time-out the monitor set, and no longer than the answer takes to come. A printer switched
+// off loses what it was sent.
 
 #include "PrinterConversation.h"
 #include "SimulatedPrinter.h"
@@ -60,6 +61,20 @@ TEST_F(NetworkPort, AReadReturnsAsSoonAsTheAnswerIsThere) {
   EXPECT_EQ("unasked", strRead);
   EXPECT_LT(ullTook, READ_TIMEOUT_MS);
   EXPECT_EQ(3, printer.ReadCount());
+}
+
+using SwitchedOffPrinter = CPrinterConversation<CSimulatedPrinter>;
+
+TEST_F(SwitchedOffPrinter, TakesWritesAndNeverAnswersThemEvenWhenSwitchedOnAgain) {
+  printer.Answer("ping", CSimulatedPrinter::Whole("pong"));
+  printer.SwitchOff(true);
+  Write("ping");
+  EXPECT_EQ(TReplies{}, Replies());
+  printer.SwitchOff(false);
+  EXPECT_EQ(TReplies{}, Replies());
+  Write("ping");
+  EXPECT_EQ(TReplies{"pong"}, Replies());
+  EXPECT_EQ("pingping", printer.Received());
 }
 
 }  // namespace

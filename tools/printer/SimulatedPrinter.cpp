@@ -54,6 +54,11 @@ void CSimulatedPrinter::SetSilent(bool bSilent) {
   m_vecHeld.clear();
 }
 
+void CSimulatedPrinter::SwitchOff(bool bOff) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_bSwitchedOff = bOff;
+}
+
 void CSimulatedPrinter::FailNextOpen(DWORD dwError) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_failOpen = {1, dwError};
@@ -181,7 +186,7 @@ BOOL CSimulatedPrinter::WritePort(TLowerPort&, const BYTE* pData, DWORD cbData, 
   m_strReceived += strBytes;
   if (!m_vecDocuments.empty() && !m_vecDocuments.back().bEnded) m_vecDocuments.back().strData += strBytes;
   *pcbWritten = cbData;
-  OnReceived(strBytes);
+  if (!m_bSwitchedOff) OnReceived(strBytes);
   return TRUE;
 }
 

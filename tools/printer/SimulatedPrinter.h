@@ -42,6 +42,10 @@ public:
   // A silent printer takes every request and answers none until it speaks again; then it sends
   // what it held, in order.
   void SetSilent(bool bSilent);
+  // A printer switched off, its cable out or its network gone: the port takes every write, but the
+  // printer gets none of it and answers nothing, then or later. Switched on again, it answers what
+  // it gets from then on.
+  void SwitchOff(bool bOff);
   // A network port: a read with nothing to read waits for the printer's answer up to the read
   // time-out the monitor set last (ReadTotalTimeoutConstant; dwReadTimeoutMs until it sets one) and
   // returns as soon as bytes are there. Otherwise an empty read returns at once.
@@ -90,6 +94,7 @@ protected:
 
 private:
   bool m_bSilent = false;
+  bool m_bSwitchedOff = false;
   std::vector<std::string> m_vecHeld;
   struct TRule {
     std::string strRequest;
