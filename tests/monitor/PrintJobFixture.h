@@ -22,10 +22,10 @@ class CPrintJobFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     TModelPrinter model;
-    model.strName = PRINTER;
+    model.strName = strPrinter;
     spooler.Model().PutPrinter(model);
     SetDevmode(CDriverDevmode(200).LayoutA(0).Bytes());
-    hPort = spooler.OpenPort(L"USB001", PRINTER, printer);
+    hPort = spooler.OpenPort(L"USB001", strPrinter, printer);
     ASSERT_NE(nullptr, hPort);
   }
   void TearDown() override { spooler.ClosePort(hPort); }
@@ -36,12 +36,12 @@ protected:
   void UseNetworkPort() {
     printer.WaitLikeANetworkPort();
     spooler.ClosePort(hPort);
-    hPort = spooler.OpenPort(L"LAN001", PRINTER, printer);
+    hPort = spooler.OpenPort(L"LAN001", strPrinter, printer);
     ASSERT_NE(nullptr, hPort);
   }
 
   void SetDevmode(const std::vector<BYTE>& vecDevmode) {
-    spooler.Model().With([&](auto& printers) { printers[PRINTER].vecDevmode = vecDevmode; });
+    spooler.Model().With([&](auto& printers) { printers[strPrinter].vecDevmode = vecDevmode; });
   }
   void UseLanguage(DWORD dwBiDirType) { SetDevmode(CDriverDevmode(200).LayoutA(dwBiDirType).Bytes()); }
   // "QVMGetStatus" into a whole block.
@@ -54,10 +54,10 @@ protected:
   }
   DWORD QueueJob() {
     DWORD dwJobId = m_dwNextJob++;
-    spooler.Model().AddJob(PRINTER, {dwJobId, L"Labels", 0, {}, {}});
+    spooler.Model().AddJob(strPrinter, {dwJobId, L"Labels", 0, {}, {}});
     return dwJobId;
   }
-  BOOL StartJob() { return spooler.StartDoc(hPort, PRINTER, QueueJob(), L"Labels"); }
+  BOOL StartJob() { return spooler.StartDoc(hPort, strPrinter, QueueJob(), L"Labels"); }
   // A whole job: start, the data in blocks of cbBlock bytes, end.
   CSpoolerStandIn::TWriteOutcome Print(const std::string& strData, size_t cbBlock) {
     EXPECT_TRUE(StartJob());
@@ -75,14 +75,14 @@ protected:
   TJobRun RunJob(const std::string& strData, size_t cbBlock = 65536) {
     TJobRun run;
     run.dwJobId = QueueJob();
-    EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, run.dwJobId, L"Labels"));
+    EXPECT_TRUE(spooler.StartDoc(hPort, strPrinter, run.dwJobId, L"Labels"));
     run.outcome = spooler.Write(hPort, strData, cbBlock);
     spooler.EndDoc(hPort);
     return run;
   }
   // Whether the monitor gave the job the command (JOB_CONTROL_DELETE, JOB_CONTROL_SENT_TO_PRINTER, ...).
   bool Commanded(DWORD dwJobId, DWORD dwCommand) {
-    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(PRINTER, dwJobId).vecCommands;
+    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(strPrinter, dwJobId).vecCommands;
     return std::find(vecCommands.begin(), vecCommands.end(), dwCommand) != vecCommands.end();
   }
   // What the calls cost at the printer's port: the reads they made and how long they took.
@@ -99,10 +99,13 @@ protected:
   }
   // The last status text the job showed ("<none>" before any).
   std::wstring LastJobText(DWORD dwJobId) {
-    const auto& vecTexts = spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts;
+    const auto& vecTexts = spooler.Model().GetJob(strPrinter, dwJobId).vecStatusTexts;
     return vecTexts.empty() ? L"<none>" : vecTexts.back();
   }
 
+  // The printer's name in the spooler. Tests that publish status beside the status application's
+  // tests (which run one at a time) name their printer otherwise, so that no slot of theirs is fed.
+  std::wstring strPrinter = PRINTER;
   CSpoolerStandIn spooler;
   TPrinter printer;
   HANDLE hPort = nullptr;
