@@ -263,14 +263,12 @@ TPortHandlerClassCommon::EPortClaim TPortHandlerClassCommon::ClaimPortForJob() {
     return EPortClaim::Claimed;
   };
   if (std::optional<EPortClaim> eClaim = Claim(false)) return *eClaim;
-  // The query gets about a second to end: the port must be seen idle within the first 100 looks.
+  // The query gets about a second to end: the port must be seen idle after one of the first 100
+  // pauses; the start gives up after 102.
   for (int nSleeps = 1; nSleeps <= 102; ++nSleeps) {
     m_pSystem->Sleep(10);
-    if (nSleeps <= 100) {
-      if (std::optional<EPortClaim> eClaim = Claim(true)) return *eClaim;
-    } else if (GetState() == IDLE) {
-      break;
-    }
+    if (nSleeps > 100) continue;
+    if (std::optional<EPortClaim> eClaim = Claim(true)) return *eClaim;
   }
   return EPortClaim::Querying;
 }
