@@ -8,16 +8,14 @@
 // in the middle of the job, and how long the family waits for an answer at most. Some of the rows
 // also show that while the stopped printer's job ends, another port of the family goes on.
 
-#include "DriverDevmode.h"
 #include "DriverRecords.h"
 #include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "SatoPrinter.h"
+#include "TwoPortsFixture.h"
 
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -171,73 +169,34 @@ REGISTER_TYPED_TEST_SUITE_P(AfterAStoppedPrinter, TheNextJobRightAfterGoesAsOnAF
 // failed-job time-out and asks for the answer once more. That is A's business alone: port B's first
 // status query and its first job go on meanwhile, as they would with no port A at all.
 template <class TFamily>
-class AnotherPortOfTheFamily : public ::testing::Test {
+class AnotherPortOfTheFamily : public CTwoPortsFixture<typename TFamily::TPrinter> {
 protected:
   // Longer than all port B does (a few network read time-outs at most).
   static constexpr DWORD FAILED_JOB_SECONDS = 20;
 
   void SetUp() override {
-    for (const wchar_t* pName : {PRINTER_A, PRINTER_B}) {
-      TModelPrinter model;
-      model.strName = pName;
-      model.vecDevmode = CDriverDevmode(200).LayoutA(TFamily::LANGUAGE, 0, FAILED_JOB_SECONDS, 1).Bytes();
-      spooler.Model().PutPrinter(model);
-    }
-    for (auto* pPrinter : {&printerA, &printerB}) {
-      pPrinter->WaitLikeANetworkPort();
-      TFamily::Script(*pPrinter);
-    }
-    hPortA = spooler.OpenPort(L"LAN_A", PRINTER_A, printerA);
-    hPortB = spooler.OpenPort(L"LAN_B", PRINTER_B, printerB);
-    ASSERT_NE(nullptr, hPortA);
-    ASSERT_NE(nullptr, hPortB);
+    this->OpenPorts(TFamily::LANGUAGE, FAILED_JOB_SECONDS);
+    TFamily::Script(this->printerA);
+    TFamily::Script(this->printerB);
   }
-  void TearDown() override {
-    spooler.ClosePort(hPortA);
-    spooler.ClosePort(hPortB);
-  }
-  DWORD QueueJob(const wchar_t* pPrinter) {
-    const DWORD dwJobId = m_dwNextJob++;
-    spooler.Model().AddJob(pPrinter, {dwJobId, L"Labels", 0, {}, {}});
-    return dwJobId;
-  }
-
-  static constexpr const wchar_t* PRINTER_A = L"Stopped Printer A";
-  static constexpr const wchar_t* PRINTER_B = L"Stopped Printer B";
-  CSpoolerStandIn spooler;
-  typename TFamily::TPrinter printerA, printerB;
-  HANDLE hPortA = nullptr, hPortB = nullptr;
-  DWORD m_dwNextJob = 1;
 };
 
 TYPED_TEST_SUITE_P(AnotherPortOfTheFamily);
 
 TYPED_TEST_P(AnotherPortOfTheFamily, GoesOnWhileAStoppedPrintersJobEndsAwaitingItsAnswer) {
   this->printerA.SwitchOff(true);
-  ASSERT_TRUE(this->spooler.StartDoc(this->hPortA, this->PRINTER_A, this->QueueJob(this->PRINTER_A), L"Labels"));
+  ASSERT_TRUE(this->StartJob(this->hPortA, this->PRINTER_A));
   this->spooler.Write(this->hPortA, TypeParam::Job(), 65536, TypeParam::EMPTY_OFFERS_WHILE_AWAITED);
-  std::atomic<bool> bAEnded{false};
-  std::thread endOfA([&] {
-    this->spooler.EndDoc(this->hPortA);
-    bAEnded = true;
-  });
-  Sleep(500);  // A's end is under way: its waits last seconds
-  ASSERT_FALSE(bAEnded);
+  this->EndJobOnAInTheBackground();
 
-  const CSpoolerStandIn::TDataAnswer status =
-      this->spooler.GetPrinterData(this->hPortB, L"QVMGetStatus", sizeof(TPrinterStatus));
+  const TPrinterStatus status = this->Block(this->hPortB);
   const std::string strJob = TypeParam::Job();
-  ASSERT_TRUE(this->spooler.StartDoc(this->hPortB, this->PRINTER_B, this->QueueJob(this->PRINTER_B), L"Labels"));
+  ASSERT_TRUE(this->StartJob(this->hPortB, this->PRINTER_B));
   const CSpoolerStandIn::TWriteOutcome outcome = this->spooler.Write(this->hPortB, strJob);
   EXPECT_TRUE(this->spooler.EndDoc(this->hPortB));
-  const bool bAStillEnding = !bAEnded;
-  endOfA.join();
 
-  EXPECT_TRUE(bAStillEnding) << "port B waited for A's job to end";
-  TPrinterStatus block{};
-  ASSERT_TRUE(status.bResult);
-  memcpy(&block, status.strOutput.data(), std::min(status.strOutput.size(), sizeof(block)));
-  EXPECT_NE(STATUS_CODE_NO_ANSWER, block.nStatusCode) << "B's printer was not asked";
+  EXPECT_TRUE(this->DoneWhileAsJobEnds()) << "port B waited for A's job to end";
+  EXPECT_NE(STATUS_CODE_NO_ANSWER, status.nStatusCode) << "B's printer was not asked";
   EXPECT_TRUE(outcome.bResult);
   EXPECT_EQ(strJob.size(), outcome.cbTaken);
 }
