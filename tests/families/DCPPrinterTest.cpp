@@ -219,4 +219,35 @@ TEST_F(DCPPrinter, ACommandStillAwaitedWhenItsJobEndsIsDroppedWithIt) {
   EXPECT_NE(vecRequests.end(), std::find(vecRequests.begin(), vecRequests.end(), "StartMarking"));
 }
 
+// A laser command that fails or is still awaited belongs to its own job: the status application's
+// pass-through after the job goes out as a command of its own and is answered.
+TEST_F(DCPPrinter, APassThroughAfterALaserJobWhoseCommandFailedOrWentUnansweredGoesOut) {
+  UseLanguage(91);
+  printer.SetDialect(CDCPPrinter::EDialect::Json);
+  spooler.Registry().SetString(CInMemoryRegistry::PrinterDriverDataKey(PRINTER), L"Info",
+                               L"<PrinterData><PI_FailedJobTimeout>1</PI_FailedJobTimeout></PrinterData>");
+  const struct {
+    const char* pszWhat;
+    void (*pfnScript)(CDCPPrinter&);
+    int nMaxEmptyOffers;
+  } cases[] = {
+      {"refused", [](CDCPPrinter& dcp) { dcp.RejectCommand("LoadJob", "Job file not found"); }, 1000},
+      {"never answered", [](CDCPPrinter& dcp) { dcp.IgnoreCommand("LoadJob"); }, 2},
+  };
+  const std::string strPass = JsonCommand("StartResponse", "StartMarking", "1");
+  for (const auto& c : cases) {
+    c.pfnScript(printer);
+    EXPECT_EQ(0u, Job(QueueJob(), JsonCommand("LoadJobResponse", "LoadJob", "\"JOB-9\""), c.nMaxEmptyOffers).cbTaken)
+        << c.pszWhat;
+
+    const CSpoolerStandIn::TDataAnswer pass =
+        spooler.GetPrinterData(hPort, L"QVMPassThroughPort" + std::wstring(strPass.begin(), strPass.end()), 64);
+    EXPECT_TRUE(pass.bResult) << c.pszWhat;
+    EXPECT_EQ(std::string::npos, pass.strOutput.find("QVMFailed")) << c.pszWhat << ": " << pass.strOutput;
+    EXPECT_EQ(L"SettingsDoc", printer.Documents().back().strName) << c.pszWhat;
+    EXPECT_EQ(strPass, printer.Documents().back().strData) << c.pszWhat;
+    EXPECT_EQ("StartMarking", printer.Requests().back()) << c.pszWhat;
+  }
+}
+
 }  // namespace

@@ -75,6 +75,12 @@ protected:
   }
 
   bool MarkedSent(DWORD dwJobId) { return Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER); }
+  // Failed jobs are deleted one second after their failure.
+  void DeleteFailedJobsAfterASecond() {
+    spooler.Registry().SetString(CInMemoryRegistry::PrinterDriverDataKey(PRINTER), L"Info",
+                                 L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
+                                 L"<PI_FailedJobTimeout>1</PI_FailedJobTimeout></PrinterData>");
+  }
 };
 
 TEST_F(DiagraphPrinter, TheStatusBlockHasTheStateTheEntriesAndEightLevels) {
@@ -151,9 +157,7 @@ TEST_F(DiagraphPrinter, EachXmlCommandReachesThePrinterWhole) {
 }
 
 TEST_F(DiagraphPrinter, AFailedWriteEndsTheJobAndTheNextDocumentIsClean) {
-  spooler.Registry().SetString(CInMemoryRegistry::PrinterDriverDataKey(PRINTER), L"Info",
-                               L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
-                               L"<PI_FailedJobTimeout>1</PI_FailedJobTimeout></PrinterData>");
+  DeleteFailedJobsAfterASecond();
   const DWORD dwFailed = QueueJob();
   ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwFailed, L"Labels"));
   printer.FailNextWrites(1, ERROR_GEN_FAILURE);
@@ -183,6 +187,22 @@ TEST_F(DiagraphPrinter, AFailedWriteEndsTheJobAndTheNextDocumentIsClean) {
   EXPECT_TRUE(MarkedSent(dwNext));
   for (const std::wstring& strText : spooler.Model().GetJob(PRINTER, dwNext).vecStatusTexts)
     EXPECT_EQ(std::wstring::npos, strText.find(L"Error")) << strText;
+}
+
+// A failed write stops its own job only: the status application's pass-through after the job goes
+// out whole.
+TEST_F(DiagraphPrinter, APassThroughAfterAJobWhoseWriteFailedGoesOut) {
+  DeleteFailedJobsAfterASecond();
+  ASSERT_TRUE(StartJob());
+  printer.FailNextWrites(1, ERROR_GEN_FAILURE);
+  EXPECT_FALSE(spooler.Write(hPort, PRINT).bResult);
+  spooler.EndDoc(hPort);
+
+  const CSpoolerStandIn::TDataAnswer pass = spooler.GetPrinterData(hPort, L"QVMPassThroughPort<Print></Print>\n", 64);
+  EXPECT_TRUE(pass.bResult);
+  EXPECT_EQ(std::string::npos, pass.strOutput.find("QVMFailed")) << pass.strOutput;
+  EXPECT_EQ(L"SettingsDoc", printer.Documents().back().strName);
+  EXPECT_EQ("<Print></Print>\n", printer.Documents().back().strData);
 }
 
 }  // namespace

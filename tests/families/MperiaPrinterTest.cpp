@@ -180,6 +180,22 @@ TEST_F(MperiaPrinter, ARejectedMessageFailsEveryLaterWriteOfItsJobWithAWriteFaul
   EXPECT_TRUE(spooler.EndDoc(hPort));
 }
 
+// A rejected message drops the rest of its own job only: the status application's pass-through
+// after the job reaches the controller.
+TEST_F(MperiaPrinter, APassThroughAfterARejectedJobReachesTheController) {
+  SetInfo(FAILED_JOB_HANDLING);
+  printer.SetMessageVerdict("0", "1");
+  ASSERT_TRUE(StartJob());
+  EXPECT_FALSE(spooler.Write(hPort, std::string(MESSAGE_1) + MESSAGE_2).bResult);
+  spooler.EndDoc(hPort);
+
+  const std::wstring strRequest = L"<request>\r\n  <getInstStatus instName='Line'/>\r\n</request>\r\n";
+  EXPECT_TRUE(spooler.GetPrinterData(hPort, L"QVMPassThroughPort" + strRequest, 64).bResult);
+  EXPECT_EQ(L"SettingsDoc", printer.Documents().back().strName);
+  EXPECT_EQ(std::string(strRequest.begin(), strRequest.end()), printer.Documents().back().strData);
+  EXPECT_EQ(1, printer.Requests("getInstStatus"));
+}
+
 TEST_F(MperiaPrinter, ASettingsRecordAfterSomeDataReopensTheDocumentForTheRecordsInstallation) {
   const DWORD dwJobId = PrintAll(MESSAGE_1 + Settings(1, 0, L"Line 9") + MESSAGE_2);
   const std::vector<std::string> vecCommands = Commands();

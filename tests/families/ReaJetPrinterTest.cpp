@@ -245,6 +245,30 @@ TEST_F(ReaJetPrinter, ASecondSocketCommandOfTheDocumentSkipsTheHandshake) {
   EXPECT_EQ(2, printer.Handshakes());
 }
 
+// The spooler gives up on a job in the middle of its socket command's chain: the chain goes with
+// the job. The status report after it polls the printer and selects no job, and the next document
+// shakes hands and carries out its own command from the start.
+TEST_F(ReaJetPrinter, ASocketCommandCutShortGoesWithItsJob) {
+  printer.SetJob("Old.job", 7, true);
+  const std::string strJob = "X" + Socket("SELECTJOB", "Line1") + "Y";
+  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, QueueJob(), L"Labels"));
+  EXPECT_LT(spooler.Write(hPort, strJob, 65536, 1).cbTaken, strJob.size());
+  spooler.EndDoc(hPort);
+  EXPECT_EQ(Names{}, printer.CommandNames());  // no further than the handshake
+
+  Report();
+  EXPECT_EQ((Names{"GETDEVICEINFO", "GETPRODUCTIONDATA"}), printer.CommandNames());
+  EXPECT_EQ("Old.job", printer.RunningJob());
+
+  const int nHandshakes = printer.Handshakes();
+  EXPECT_TRUE(PrintJob(strJob).outcome.bResult);
+  EXPECT_EQ(nHandshakes + 1, printer.Handshakes());
+  Names vecSelect = {"GETDEVICEINFO", "GETPRODUCTIONDATA"};
+  vecSelect.insert(vecSelect.end(), SELECTJOB_REPLACING.begin(), SELECTJOB_REPLACING.end());
+  EXPECT_EQ(vecSelect, printer.CommandNames());
+  EXPECT_EQ("Line1.job", printer.RunningJob());
+}
+
 TEST_F(ReaJetPrinter, WithJobTrackingTheDocumentsLastRecordHasJobState9) {
   namespace fs = std::filesystem;
   char szTemp[MAX_PATH];

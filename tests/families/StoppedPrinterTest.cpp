@@ -8,11 +8,17 @@
 // in the middle of the job, and how long the family waits for an answer at most. Some of the rows
 // also show that while the stopped printer's job ends, another port of the family goes on.
 
+#include "DCPPrinter.h"
+#include "DiagraphPrinter.h"
 #include "DriverRecords.h"
 #include "FamilyTestHelpers.h"
+#include "KoenigBauerPrinter.h"
+#include "MperiaPrinter.h"
 #include "PrintJobFixture.h"
+#include "ReaJetPrinter.h"
 #include "SatoPrinter.h"
 #include "TwoPortsFixture.h"
+#include "XmlStatusPrinter.h"
 
 #include <cstring>
 #include <string>
@@ -231,6 +237,104 @@ using PolledStatusRows = ::testing::Types<Sato>;
 INSTANTIATE_TYPED_TEST_SUITE_P(PolledStatus, AfterAStoppedPrinter, PolledStatusRows, FamilyName);
 
 // --- Families that answer in XML or JSON ---
+
+// A settings record the monitor stores (a tracking version below 255), so that the job asks for
+// the printer's status there.
+std::string JobTimeStatusSettings(WORD wMode = 0) {
+  TSettings settings;
+  settings.bTrackingVersion = 2;
+  settings.wMode = wMode;
+  return SettingsRecord(settings);
+}
+
+struct XmlStatus : TRowDefaults {
+  static constexpr const char* NAME = "XmlStatus";
+  using TPrinter = CXmlStatusPrinter;
+  static constexpr DWORD LANGUAGE = 100;
+  static std::string Job() { return JobTimeStatusSettings() + "LABEL"; }
+};
+
+struct KoenigBauer : TRowDefaults {
+  static constexpr const char* NAME = "KoenigBauer";
+  using TPrinter = CKoenigBauerPrinter;
+  static constexpr DWORD LANGUAGE = 65;
+  static std::string Job() { return JobTimeStatusSettings() + "LABEL"; }
+};
+
+struct Diagraph : TRowDefaults {
+  static constexpr const char* NAME = "Diagraph";
+  using TPrinter = CDiagraphPrinter;
+  static constexpr DWORD LANGUAGE = 94;
+  static std::string Job() { return JobTimeStatusSettings() + "<Print Copies='2'></Print>\n"; }
+};
+
+// The envelope dialect's printers read their job as UTF-16 text.
+std::string Utf16Text(const std::string& strText) {
+  std::string strBytes;
+  for (char c : strText) strBytes += std::string{c, '\0'};
+  return strBytes;
+}
+
+// The job-time status poll of the envelope dialect.
+struct DCPStatus : TRowDefaults {
+  static constexpr const char* NAME = "DCPStatus";
+  using TPrinter = CDCPPrinter;
+  static constexpr DWORD LANGUAGE = 21;
+  static std::string Job() { return JobTimeStatusSettings() + Utf16Text("LABEL"); }
+};
+
+// An envelope command: the printer's CmdOK is read after the envelope went out as job data.
+struct DCPEnvelopeCommand : TRowDefaults {
+  static constexpr const char* NAME = "DCPEnvelopeCommand";
+  using TPrinter = CDCPPrinter;
+  static constexpr DWORD LANGUAGE = 21;
+  static std::string Job() {
+    return Utf16Text("<Envelope><Header sender=\"QVDR\" receiver=\"Actor1\"/><Body><SelectJob act=\"1201\"/></Body>"
+                 "</Envelope>\r\nLABEL");
+  }
+};
+
+// A laser JSON command, sent and its answer awaited over the command exchange.
+struct DCPLaserCommand : TRowDefaults {
+  static constexpr const char* NAME = "DCPLaserCommand";
+  using TPrinter = CDCPPrinter;
+  static constexpr DWORD LANGUAGE = 91;
+  static void Script(CDCPPrinter& printer) { printer.SetDialect(CDCPPrinter::EDialect::Json); }
+  static std::string Job() {
+    return "{\"id\": \"LoadJobResponse\", \"jsonrpc\": \"2.0\", \"method\": \"LoadJob\", \"params\": "
+           "[\"JOB-9\"]}\r\n";
+  }
+};
+
+// Each message of the job is checked against the controller's reply; the settings record's
+// job-time poll asks for the installation's status and opens the job's document anew.
+struct Mperia : TRowDefaults {
+  static constexpr const char* NAME = "Mperia";
+  using TPrinter = CMperiaPrinter;
+  static constexpr DWORD LANGUAGE = 55;
+  static std::string Job() {
+    return "<request>\r\n  <loadMessage name='Label7'/>\r\n</request>\r\n" + JobTimeStatusSettings(1) +
+           "<request>\r\n  <loadMessage name='Label8'/>\r\n</request>\r\n";
+  }
+};
+
+// The driver's status marker reads the printer's device status record: "QVMGetStatus" answers
+// what it said. (A socket command waits up to five minutes for an answer the stopped printer never
+// sends, too long for this table: its tests are the family's own.)
+struct ReaJet : TRowDefaults {
+  static constexpr const char* NAME = "ReaJet";
+  using TPrinter = CReaJetPrinter;
+  static constexpr DWORD LANGUAGE = 83;
+  // A record for job B on either port; a printer switched off hands none over.
+  static void Script(CReaJetPrinter& printer) {
+    for (int nJob = 0; nJob < 2; ++nJob) printer.QueueDeviceStatus(0, 0, 3, "Line1", "ready");
+  }
+  static std::string Job() { return "LABEL" + DroppedMarker("") + "MORE"; }
+};
+
+using XmlRows =
+    ::testing::Types<XmlStatus, KoenigBauer, Diagraph, DCPStatus, DCPEnvelopeCommand, DCPLaserCommand, Mperia, ReaJet>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Xml, AfterAStoppedPrinter, XmlRows, FamilyName);
 
 // --- Direct-query families with job commands of their own ---
 

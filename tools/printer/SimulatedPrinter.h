@@ -89,6 +89,9 @@ protected:
   }
   // A family simulator's answer: queued at once, or held while the printer is silent.
   void SendLocked(const std::string& strBytes);
+  // Whether the printer is switched off (SwitchOff): a family simulator that answers by itself
+  // (a greeting, a record of its lower port) answers nothing then.
+  bool IsSwitchedOffLocked() const { return m_bSwitchedOff; }
 
   mutable std::mutex m_mutex;
 

@@ -53,13 +53,25 @@ TDCPPrinterHandlerClass::TDCPPrinterHandlerClass(DWORD* pPortState, CSystem* pSy
 
 BOOL TDCPPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
   const BOOL bStarted = TPortHandlerClassMachine::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  // A pass-through between the jobs goes through the command exchange too and may have left its
+  // command awaited: the job's commands start without it.
+  DropCommands();
+  return bStarted;
+}
+
+void TDCPPrinterHandlerClass::AbandonExchanges() {
+  // A command the job left waiting (its printer stopped answering, its failed-job time-out ran out,
+  // it was cancelled) is dropped with it: its answer belongs to no one now, and a failed command
+  // refuses no pass-through between the jobs.
+  DropCommands();
+  TPortHandlerClassMachine::AbandonExchanges();
+}
+
+void TDCPPrinterHandlerClass::DropCommands() {
   m_eCommandState = EDCPCommandState::Idle;
-  // A command the last job left waiting (its failed-job time-out ran out, or it was cancelled) is
-  // dropped with it: its answer belongs to no one now.
   CommandCommunicator().Reset();
   m_strStoredJobId.clear();
   m_strExpectedResponseId.clear();
-  return bStarted;
 }
 
 DWORD TDCPPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) {

@@ -27,6 +27,7 @@ public:
   TDCPPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  void AbandonExchanges() override;
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
   void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
@@ -52,6 +53,8 @@ public:
 
 private:
   CPortCommunicator& CommandCommunicator();
+  // The job-stream commands start afresh: no command awaited, no sequencing state.
+  void DropCommands();
   // Starts the exchange of a JSON command that no answer is awaited for; false when the command
   // cannot go out (the call then fails).
   bool StartJsonCommand(LPBYTE pData, DWORD cbData, bool& bPassOn);

@@ -15,6 +15,12 @@ BOOL TDiagraphOPCUAPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD
   return bStarted;
 }
 
+void TDiagraphOPCUAPrinterHandlerClass::AbandonExchanges() {
+  // A failed write stops its own job only: a pass-through between the jobs goes out.
+  m_bSendFailed = false;
+  TPortHandlerClassMachine::AbandonExchanges();
+}
+
 bool TDiagraphOPCUAPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten,
                                                       DWORD dwEmptyWriteLimit, DWORD dwPauseMs,
                                                       TSharedProgress* pProgress) {

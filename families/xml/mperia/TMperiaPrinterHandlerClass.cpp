@@ -26,12 +26,11 @@ BOOL TMperiaPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobI
   return TPortHandlerClassMachine::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
 }
 
-BOOL TMperiaPrinterHandlerClass::EndDocument() {
-  DropExchange();
-  const BOOL bEnded = TPortHandlerClassMachine::EndDocument();
-  // The end of the job offers a pending message check once more, which arms the reader again.
-  DropExchange();
-  return bEnded;
+void TMperiaPrinterHandlerClass::AbandonExchanges() {
+  // A rejected message fails its own job only: a pass-through between the jobs reaches the
+  // controller.
+  m_bMessageFailed = false;
+  TPortHandlerClassMachine::AbandonExchanges();
 }
 
 void TMperiaPrinterHandlerClass::DropExchange() {

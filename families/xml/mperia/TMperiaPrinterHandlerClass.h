@@ -11,9 +11,9 @@ public:
   TMperiaPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
-  // Any exchange still armed is dropped, a message check's too: the next job's first check must
-  // not inherit its timer and bytes.
-  BOOL EndDocument() override;
+  // A message check still awaited goes with the job, as every exchange does, and so does a
+  // rejection.
+  void AbandonExchanges() override;
   // Ends the job's document on the lower port monitor and opens one named "jobName" for the same
   // job; the controller takes the rest of the job as a new message.
   DWORD OnStatusStepDone() override;

@@ -5,6 +5,7 @@
 #include "System.h"
 #include "TParseHandlerReaJetHook.h"
 
+#include <cstddef>
 #include <memory>
 
 namespace {
@@ -33,11 +34,11 @@ void TReaJetPrinterHandlerClass::SetCommunicator(CPortCommunicator& communicator
   m_Machine.m_Data.ClearJob(1);
 }
 
-BOOL TReaJetPrinterHandlerClass::EndDocument() {
-  const BOOL bResult = TPortHandlerClassMachine::EndDocument();
-  // The next document's first socket command begins with the handshake again.
+void TReaJetPrinterHandlerClass::AbandonExchanges() {
+  TPortHandlerClassMachine::AbandonExchanges();
+  // A socket command cut short goes with its job, and the next document's first socket command
+  // begins with the handshake again.
   m_Machine.m_Data.ClearJob(1);
-  return bResult;
 }
 
 DWORD TReaJetPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD, DWORD* pdwResult,
@@ -68,6 +69,10 @@ DWORD TReaJetPrinterHandlerClass::ReadDeviceStatus(DWORD* pdwResult) {
   DWORD cbRead = 0;
   if (!System().ReadPort(m_hPort, reinterpret_cast<LPBYTE>(&record), sizeof(record), &cbRead))
     LogValue("pfnReadPort - fail - Error ID:", static_cast<int>(GetLastError()));
+  // A record that ends before its kind says nothing of the printer (one that stopped answering
+  // sends none): "QVMGetStatus" goes on answering what the last record said, never "ready" from
+  // zeros, and the job goes on.
+  if (cbRead < offsetof(TReaJetDeviceStatus, m_szJob)) return 1;
   m_PrinterStatus.nStatusCode = static_cast<LONG>(record.m_dwKind);
   switch (record.m_dwKind) {
     case REAJET_RECORD_WAITING_FOR_USER: {

@@ -98,14 +98,14 @@ BOOL CReaJetPrinter::StartDocPort(TLowerPort& port, LPCWSTR pPrinterName, DWORD 
                                   LPBYTE pDocInfo) {
   if (!CSimulatedPrinter::StartDocPort(port, pPrinterName, dwJobId, dwLevel, pDocInfo)) return FALSE;
   std::lock_guard<std::mutex> lock(m_mutex);
-  SendLocked(GREETING);
+  if (!IsSwitchedOffLocked()) SendLocked(GREETING);
   return TRUE;
 }
 
 BOOL CReaJetPrinter::ReadPort(TLowerPort& port, BYTE* pBuffer, DWORD cbBuffer, LPDWORD pcbRead) {
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (cbBuffer == DEVICE_STATUS_SIZE && !m_dqRecords.empty()) {
+    if (cbBuffer == DEVICE_STATUS_SIZE && !m_dqRecords.empty() && !IsSwitchedOffLocked()) {
       memcpy(pBuffer, m_dqRecords.front().data(), DEVICE_STATUS_SIZE);
       m_dqRecords.pop_front();
       ++m_nRecordReads;

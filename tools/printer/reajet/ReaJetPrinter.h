@@ -5,6 +5,7 @@
 // printer greets with STX "REA-PI" ETX; it answers the handshake and every command in a
 // "Content-Length: " message, and events after a short delay. The lower port monitor also holds
 // the device status records a test scripts: a read of a whole record (312 bytes) gets the next one.
+// Switched off, the printer neither greets nor has a record read.
 
 #include "SimulatedPrinter.h"
 
