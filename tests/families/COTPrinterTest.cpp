@@ -293,6 +293,44 @@ TEST_F(COTPrinter, APrinterThatNeverFinishesTheHandshakeIsNotAccessibleAtTheFail
   EXPECT_EQ(L"<none>", LastJobText(run.dwJobId));
 }
 
+// The printer stops answering in the middle of a job, which ends while the printer's ETB is awaited.
+// Once the printer is back, the next job goes as on a freshly opened port: every document starts
+// with a link of its own.
+TEST_F(COTPrinter, APrinterThatStopsAnsweringInTheMiddleOfAJobCostsOnlyThatJob) {
+  GiveUpFailedJobs();
+  // More than one payload (800 bytes of the printer's 1000): the rest waits for the ETB.
+  const std::string strPage(1000, 'A');
+  const std::string strJob = JobInformationRecord(1, 1, 0) + strPage;
+  ASSERT_TRUE(StartJob());
+  printer.SwitchOff(true);
+  spooler.Write(hPort, strJob, 65536, 2);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  printer.SwitchOff(false);
+
+  // Its outcome, whether it was marked sent, and what the printer got.
+  struct TSeen {
+    CSpoolerStandIn::TWriteOutcome outcome;
+    bool bSent;
+    std::vector<std::string> vecConversation;
+  };
+  auto NextJob = [&] {
+    const size_t nBefore = printer.Conversation().size();
+    const TJobRun run = RunJob(strJob);
+    return TSeen{run.outcome, Commanded(run.dwJobId, JOB_CONTROL_SENT_TO_PRINTER), Conversation(nBefore)};
+  };
+  const TSeen seen = NextJob();
+  spooler.ClosePort(hPort);
+  hPort = spooler.OpenPort(L"USB001", PRINTER, printer);
+  ASSERT_NE(nullptr, hPort);
+  const TSeen fresh = NextJob();
+  EXPECT_EQ(Then(HANDSHAKE, {"D:" + strPage.substr(0, 794), "ETB", "D:" + strPage.substr(794)}),
+            fresh.vecConversation);
+  EXPECT_EQ(fresh.vecConversation, seen.vecConversation);
+  EXPECT_EQ(fresh.outcome.bResult, seen.outcome.bResult);
+  EXPECT_EQ(fresh.outcome.cbTaken, seen.outcome.cbTaken);
+  EXPECT_TRUE(seen.bSent);
+}
+
 // Two xpp2 pages the printer never acknowledges: with failed-job handling on, the end of the
 // document stops waiting at the time-out and deletes the job.
 TEST_F(COTPrinter, Xpp2GivesUpUnacknowledgedPagesAtTheFailedJobTimeOut) {

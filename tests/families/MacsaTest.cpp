@@ -304,6 +304,23 @@ TEST_F(MacsaPrinter, DirectModePassesTheFramesAndSelectsAnotherLoadedMessage) {
   EXPECT_NE(std::string::npos, strSent.find("TAIL-DATA"));
 }
 
+// A file that ends in an escape, which could have begun a driver marker: the escape goes out at the
+// job's end, through a transfer of its own. That transfer ends with the job: the next job, in
+// direct mode, passes its data as the driver sent them.
+TEST_F(MacsaPrinter, ATransferTheJobsEndStartedEndsWithTheJob) {
+  StartNamedJob(0);
+  EXPECT_TRUE(spooler.Write(hPort, FileMarker() + File(100) + "\x1b").bResult);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  printer.ClearEvents();
+
+  StartNamedJob(0);
+  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, Settings(0, 2) + FileMarker() + "PLAIN");
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_TRUE(outcome.bResult);
+  EXPECT_TRUE(printer.Events().empty());
+  EXPECT_EQ("PLAIN", printer.Documents().back().strData);
+}
+
 TEST_F(MacsaPrinter, TheEndMarkerReturnsToPlainSending) {
   const std::string strJob = FileMarker() + Marker('\x05', "") + "PLAIN LABEL";
   EXPECT_TRUE(Print(strJob, 65536).bResult);

@@ -8,16 +8,22 @@
 // in the middle of the job, and how long the family waits for an answer at most. Some of the rows
 // also show that while the stopped printer's job ends, another port of the family goes on.
 
+#include "ClarityPrinter.h"
 #include "DCPPrinter.h"
 #include "DiagraphPrinter.h"
 #include "DriverRecords.h"
 #include "FamilyTestHelpers.h"
+#include "IntermecPrinter.h"
+#include "KeyencePrinter.h"
 #include "KoenigBauerPrinter.h"
+#include "MacsaPrinter.h"
 #include "MperiaPrinter.h"
 #include "PrintJobFixture.h"
 #include "ReaJetPrinter.h"
 #include "SatoPrinter.h"
 #include "TwoPortsFixture.h"
+#include "UltimatePrinter.h"
+#include "WeberBluhmPrinter.h"
 #include "XmlStatusPrinter.h"
 
 #include <cstring>
@@ -337,6 +343,109 @@ using XmlRows =
 INSTANTIATE_TYPED_TEST_SUITE_P(Xml, AfterAStoppedPrinter, XmlRows, FamilyName);
 
 // --- Direct-query families with job commands of their own ---
+
+struct WeberBluhm : TRowDefaults {
+  static constexpr const char* NAME = "WeberBluhm";
+  using TPrinter = CWeberBluhmPrinter;
+  static constexpr DWORD LANGUAGE = 49;
+  // The printer answers ESC "EX----;" CR with "Ok" CR before the job goes on.
+  static std::string Job() { return "LABEL" + ESC + "EX----;\r" + "MORE"; }
+};
+
+struct Keyence : TRowDefaults {
+  static constexpr const char* NAME = "Keyence";
+  using TPrinter = CKeyencePrinter;
+  static constexpr DWORD LANGUAGE = 71;
+  // The coder echoes each command before the next goes out.
+  static std::string Job() { return "AB1\rCD2\r"; }
+};
+
+struct Ultimate : TRowDefaults {
+  static constexpr const char* NAME = "Ultimate";
+  using TPrinter = CUltimatePrinter;
+  static constexpr DWORD LANGUAGE = 74;
+  // The settings record asks "GetStatus;", then each line is answered before the next goes out.
+  static std::string Job() { return SettingsRecord({}) + "SetText(A);\r\nMark();\r\n"; }
+};
+
+struct Macsa : TRowDefaults {
+  static constexpr const char* NAME = "Macsa";
+  using TPrinter = CMacsaPrinter;
+  static constexpr DWORD LANGUAGE = 35;
+  // Behind the job-information marker a message file: the coder's status, then the file announced,
+  // sent in acknowledged blocks and its end asked for.
+  static std::string Job() { return JobInformationRecord(1, 1, 0) + "<message>LABEL</message>"; }
+};
+
+// A Clarity job is made of the printer's frames: a job request, answered before the job goes on.
+std::string ClarityJobRequest(const std::string& strText) {
+  std::string strPayload = {'\x10', '\x50'};  // the job request's tag
+  const DWORD dwLength = static_cast<DWORD>(6 + strText.size());
+  strPayload.append(reinterpret_cast<const char*>(&dwLength), sizeof(dwLength));
+  return CClarityPrinter::Frame(0x13, strPayload + strText);
+}
+std::string ClaritySettings(WORD wFlags) {
+  TSettings settings;
+  settings.bTrackingVersion = 2;  // the record's flags count
+  settings.wFlags = wFlags;
+  return SettingsRecord(settings);
+}
+
+struct ClarityPoll : TRowDefaults {
+  static constexpr const char* NAME = "ClarityPoll";
+  using TPrinter = CClarityPrinter;
+  static constexpr DWORD LANGUAGE = 41;
+  // The settings record runs the job-time poll: the status flags, then the acknowledgement.
+  static std::string Job() { return ClaritySettings(0) + "LABEL"; }
+};
+
+struct ClarityFrames : TRowDefaults {
+  static constexpr const char* NAME = "ClarityFrames";
+  using TPrinter = CClarityPrinter;
+  static constexpr DWORD LANGUAGE = 73;
+  // No job-time poll; the job's request frame waits for the printer's answer.
+  static std::string Job() {
+    return ClaritySettings(2) + ClarityJobRequest("one") + CClarityPrinter::Frame(0x17, "") + "LABEL";
+  }
+};
+
+// The Intermec dialects ask for status at the settings record.
+struct IntermecDP : TRowDefaults {
+  static constexpr const char* NAME = "IntermecDP";
+  using TPrinter = CIntermecPrinter;
+  static constexpr DWORD LANGUAGE = 4;
+  static std::string Job() { return SettingsRecord({}) + "LABEL"; }
+  static constexpr DWORD LONGEST_ANSWER_MS = 5000;  // the "prstat:" report's limit
+};
+
+struct IntermecESIM : IntermecDP {
+  static constexpr const char* NAME = "IntermecESIM";
+  static constexpr DWORD LANGUAGE = 3;
+};
+
+struct IntermecIPL : IntermecDP {
+  static constexpr const char* NAME = "IntermecIPL";
+  static constexpr DWORD LANGUAGE = 6;
+};
+
+// A tracked job's status-request marker waits for the RFID data the printer encoded; the old DP
+// dialect asks for no status during the job.
+struct IntermecRFID : IntermecDP {
+  static constexpr const char* NAME = "IntermecRFID";
+  static constexpr DWORD LANGUAGE = 5;
+  static void Script(CIntermecPrinter& printer) { printer.SetRfidReport("<EPCDATA>\r\n3000ABCD\r\n</EPCDATA>\r\n"); }
+  static std::string Job() {
+    TSettings settings;
+    settings.bTrackingVersion = 3;
+    return SettingsRecord(settings) + JobInformationRecord3(7, 1, 1, {128, 0, 0, 0}) + "PRINTFEED\n" +
+           StatusRequestMarker();
+  }
+  static constexpr DWORD LONGEST_ANSWER_MS = 25000;  // the RFID data's limit
+};
+
+using DirectCommandRows = ::testing::Types<WeberBluhm, Keyence, Ultimate, Macsa, ClarityPoll, ClarityFrames,
+                                           IntermecDP, IntermecESIM, IntermecIPL, IntermecRFID>;
+INSTANTIATE_TYPED_TEST_SUITE_P(DirectCommand, AfterAStoppedPrinter, DirectCommandRows, FamilyName);
 
 // --- Direct-query families on their own plumbing ---
 

@@ -159,8 +159,6 @@ BOOL TVJ_ClarityPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dw
   m_bItemListComplete = 0;
   m_nItemListSize = 0;
   m_nItemBlockCounter = -1;
-  // A wait that an earlier job left open says nothing about this job's printer.
-  m_dwHandshakeStart = NO_HANDSHAKE;
   // The item data of this job are checked anew: a 0 of an earlier job would drop them unchecked.
   m_pClarityParser->m_bSendItemData = 1;
   Communicator();
@@ -169,9 +167,17 @@ BOOL TVJ_ClarityPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dw
 
 BOOL TVJ_ClarityPrinterHandlerClass::EndDocument() {
   if (m_pPortCommunicator && ExchangeUnderWay()) m_pPortCommunicator->Reset();
-  // A job that ended inside the job-time chain leaves no half chain to the next status query.
+  // A poll the job's end asks for starts its chain afresh.
   m_nPollState = 0;
   return TPortHandlerClassContainer::EndDocument();
+}
+
+void TVJ_ClarityPrinterHandlerClass::AbandonExchanges() {
+  if (m_pPortCommunicator) m_pPortCommunicator->Reset();
+  // No half chain is left to the next status query, and no wait's start to the next job.
+  m_nPollState = 0;
+  m_dwHandshakeStart = NO_HANDSHAKE;
+  TPortHandlerClassContainer::AbandonExchanges();
 }
 
 // --- The status poll ---

@@ -374,6 +374,11 @@ DWORD TIntermecPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD
   return 1;
 }
 
+void TIntermecPrinterHandlerClass::AbandonExchanges() {
+  if (m_pPortCommunicator) m_pPortCommunicator->Reset();
+  TPortHandlerClass::AbandonExchanges();
+}
+
 DWORD TIntermecPrinterHandlerClass::ReadBackData(DWORD dwPhase, DWORD dwParameter, DWORD* pdwResult,
                                                  LPBYTE* ppBuffer, DWORD* pcbBuffer) {
   if (dwPhase != 4 || dwParameter != STATUS_MODE_STATUS_MARKER || !ppBuffer) return 0;

@@ -111,6 +111,11 @@ BOOL TMacsaPrinterHandlerClass::EndDocument() {
   return TDirectQueryHandlerClass::EndDocument();
 }
 
+void TMacsaPrinterHandlerClass::AbandonExchanges() {
+  m_dwTransferState = TRANSFER_START;
+  TDirectQueryHandlerClass::AbandonExchanges();
+}
+
 DWORD TMacsaPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                                                       DWORD dwVersion) {
   if (dwBiDirType != MACSA) {

@@ -371,3 +371,8 @@ BOOL TUltimatePrinterHandlerClass::EndDocument() {
   if (IsExchangeUnderWay()) m_pPortCommunicator->Reset();
   return m_cutLine.EndJob(*this, m_bJobOk != 0, [this] { return TPortHandlerClassContainer::EndDocument(); });
 }
+
+void TUltimatePrinterHandlerClass::AbandonExchanges() {
+  if (m_pPortCommunicator) m_pPortCommunicator->Reset();
+  TPortHandlerClassContainer::AbandonExchanges();
+}

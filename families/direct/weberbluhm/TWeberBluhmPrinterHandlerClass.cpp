@@ -86,6 +86,11 @@ BOOL TWeberBluhmPrinterHandlerClass::EndDocument() {
   return TPortHandlerClass::EndDocument();
 }
 
+void TWeberBluhmPrinterHandlerClass::AbandonExchanges() {
+  if (m_pPortCommunicator) m_pPortCommunicator->Reset();
+  TPortHandlerClass::AbandonExchanges();
+}
+
 DWORD TWeberBluhmPrinterHandlerClass::IsBiDirPort(LPCWSTR pPortName, DWORD) { return IsComUsbLanPort(pPortName); }
 
 bool TWeberBluhmPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten,
