@@ -451,8 +451,9 @@ INSTANTIATE_TYPED_TEST_SUITE_P(DirectCommand, AfterAStoppedPrinter, DirectComman
 
 // --- Direct-query families on the shared exchange ---
 
-// The families whose runs showed other ports waiting for a stopped printer's job to end.
-using TwoPortRows = ::testing::Types<Sato>;
+// A stopped printer's job that ends on a command whose answer is awaited: Sato's handshake, Weber
+// Bluhm's ESC "EX".
+using TwoPortRows = ::testing::Types<Sato, WeberBluhm>;
 INSTANTIATE_TYPED_TEST_SUITE_P(TwoPorts, AnotherPortOfTheFamily, TwoPortRows, FamilyName);
 
 }  // namespace
