@@ -43,8 +43,11 @@ public:
     return TPortHandlerClassContainer::EndDocument();
   }
 
-  // Whatever those left awaited goes with the job, and the chain starts again at Init.
+  // Whatever those left awaited goes with the job, and the chain starts again at Init. A job-time
+  // check cut short left a block the printer never answered: the next query asks the printer
+  // instead of serving that block within the time between status checks.
   void AbandonExchanges() override {
+    if (m_Machine.m_eCurrentState != m_Machine.m_eInitState) m_bTimedCheck = 0;
     if (m_pPortCommunicator) m_pPortCommunicator->Reset();
     m_Machine.Restart(this);
     TPortHandlerClassContainer::AbandonExchanges();

@@ -8,14 +8,18 @@
 // in the middle of the job, and how long the family waits for an answer at most. Some of the rows
 // also show that while the stopped printer's job ends, another port of the family goes on.
 
+#include "AnserPrinter.h"
 #include "ClarityPrinter.h"
 #include "DCPPrinter.h"
 #include "DiagraphPrinter.h"
 #include "DriverRecords.h"
+#include "EcbpPrinter.h"
 #include "FamilyTestHelpers.h"
+#include "Intercom5Printer.h"
 #include "IntermecPrinter.h"
 #include "KeyencePrinter.h"
 #include "KoenigBauerPrinter.h"
+#include "LinxPrinter.h"
 #include "MacsaPrinter.h"
 #include "MperiaPrinter.h"
 #include "PrintJobFixture.h"
@@ -23,8 +27,10 @@
 #include "SatoPrinter.h"
 #include "TwoPortsFixture.h"
 #include "UltimatePrinter.h"
+#include "VideojetWsiPrinter.h"
 #include "WeberBluhmPrinter.h"
 #include "XmlStatusPrinter.h"
+#include "framed/linx/CLinxCommandSenders.h"
 
 #include <cstring>
 #include <string>
@@ -96,11 +102,20 @@ protected:
     ASSERT_NE(nullptr, this->hPort);
   }
 
+  // Job B: the row's next job when it has one (a job of another kind, which shows what job A left
+  // behind where the same job would not), else job A's.
+  static std::string NextJob() {
+    if constexpr (requires { TFamily::NextJob(); })
+      return TFamily::NextJob();
+    else
+      return TFamily::Job();
+  }
+
   TJobSeen JobB() {
     TJobSeen seen;
     const size_t nDocumentsBefore = this->printer.Documents().size();
     const int nReadsBefore = this->printer.ReadCount();
-    const auto run = this->RunJob(TFamily::Job());
+    const auto run = this->RunJob(NextJob());
     const std::vector<CSimulatedPrinter::TDocument> vecDocuments = this->printer.Documents();
     seen.outcome = run.outcome;
     seen.nDocuments = static_cast<int>(vecDocuments.size() - nDocumentsBefore);
@@ -225,6 +240,109 @@ struct FamilyName {
 // The rows, by kind of family.
 
 // --- Polled families with job commands of their own ---
+
+// Rows whose jobs carry big-endian numbers.
+struct TBigEndianRow : TRowDefaults {
+  static std::string BigEndian(DWORD dwValue, size_t nSize) {
+    std::string strBytes;
+    for (size_t i = nSize; i-- > 0;) strBytes += static_cast<char>(dwValue >> (8 * i));
+    return strBytes;
+  }
+};
+
+struct Anser : TBigEndianRow {
+  static constexpr const char* NAME = "Anser";
+  using TPrinter = CAnserPrinter;
+  static constexpr DWORD LANGUAGE = 96;
+  // Two ready-made frames, select a message and print it; each goes only after the printer
+  // answered the one before.
+  static std::string Job() { return Frame(std::string("\x01\x20\x02\x01", 4) + "MSG-7") + Frame("\x01\x20\x02\x05"); }
+  static std::string Frame(const std::string& strData) {
+    return std::string(4, '\0') + BigEndian(static_cast<DWORD>(strData.size() + 4), 2) + std::string(1, '\0') +
+           "\x64" + BigEndian(static_cast<DWORD>(strData.size()), 2) + strData;
+  }
+};
+
+struct Ecbp : TBigEndianRow {
+  static constexpr const char* NAME = "Ecbp";
+  using TPrinter = CEcbpPrinter;
+  static constexpr DWORD LANGUAGE = 97;
+  // The coder's reader waits for an answer within one call, up to its time-out, so a job that
+  // stops between two calls stops between two steps of a frame's exchange: job A is ended after
+  // its first call, which moved its message download on to the enquiry.
+  static constexpr int EMPTY_OFFERS_WHILE_AWAITED = 1;
+  // Job A downloads a message: enquiry, the coder's message list, the number written into the
+  // frame, enquiry, the frame.
+  static std::string Job() { return Frame(0x9B, std::string(33, 'x')); }
+  // Job B sends a command with its handshake, enquiry and frame: a step that job A left behind
+  // would run before them.
+  static std::string NextJob() { return Frame(0xEE, "\x05"); }
+  // A command frame: command byte, length, data, block check.
+  static std::string Frame(BYTE byCommand, const std::string& strData) {
+    std::string strFrame = static_cast<char>(byCommand) + BigEndian(static_cast<DWORD>(strData.size()), 2) + strData;
+    char cBCC = 0;
+    for (char c : strFrame) cBCC ^= c;
+    return strFrame + cBCC;
+  }
+};
+
+struct Intercom5 : TBigEndianRow {
+  static constexpr const char* NAME = "Intercom5";
+  using TPrinter = CIntercom5Printer;
+  static constexpr DWORD LANGUAGE = 70;
+  // The print group's state is read, the running group stopped, a label selected and the group
+  // started again.
+  static std::string Job() {
+    return "LABELDATA" + std::string("\x04\x01\x6A\x13\x01", 5) + std::string("\x07\x01\x04\x4C\x00", 5) +
+           Block("/labels") + Block("Carton") + "MORE";
+  }
+  static std::string Block(const std::string& strBytes) {
+    return BigEndian(static_cast<DWORD>(strBytes.size()), 4) + strBytes;
+  }
+};
+
+struct Linx : TRowDefaults {
+  static constexpr const char* NAME = "Linx";
+  using TPrinter = CLinxPrinter;
+  static constexpr DWORD LANGUAGE = 50;
+  // Two commands, each followed by the coder's reply, which the monitor only reads.
+  static std::string Job() {
+    std::string strMessage = "CARTON01";
+    strMessage.resize(18, '\0');
+    return BuildLinxFrame(0x1E, strMessage) + BuildLinxFrame(0x05, std::string("\x05\0\0\0", 4));
+  }
+};
+
+struct LinxJobProtocol : Linx {
+  static constexpr const char* NAME = "LinxJobProtocol";
+  static constexpr DWORD LANGUAGE = 51;
+  // Around the commands the coder is asked for its message, stopped and waited for until idle,
+  // and started again after them.
+  static std::string Job() { return JobInformationRecord(1, 1, 0) + Linx::Job() + StatusRequestMarker(); }
+};
+
+struct VideojetWsi : TRowDefaults {
+  static constexpr const char* NAME = "VideojetWsi";
+  using TPrinter = CVideojetWsiPrinter;
+  static constexpr DWORD LANGUAGE = 39;
+  // Ink low, printhead ready: a status that a block nobody answered cannot pass for.
+  static void Script(CVideojetWsiPrinter& printer) {
+    std::vector<WORD> vecStatus(21, 0);
+    vecStatus[4] = 0x40;
+    vecStatus[13] = 0x05;
+    printer.SetStatusValues(vecStatus);
+  }
+  // Job frames, each acknowledged by the printer; the status is checked along the job.
+  static std::string Job() {
+    return SettingsRecord({}) + Frame("M5") + Frame("L1") + StatusRequestMarker() + Frame("M3");
+  }
+  static std::string Frame(const std::string& strLetters) {
+    return CVideojetWsiPrinter::Frame(strLetters, 0x11, "\x1C\x1D");
+  }
+};
+
+using PolledCommandRows = ::testing::Types<Anser, Ecbp, Intercom5, Linx, LinxJobProtocol, VideojetWsi>;
+INSTANTIATE_TYPED_TEST_SUITE_P(PolledCommand, AfterAStoppedPrinter, PolledCommandRows, FamilyName);
 
 // --- Polled families that ask for status during the job ---
 

@@ -462,6 +462,24 @@ TEST_F(VideojetWsiPrinter, ARefusedFrameFailsTheJobAndHoldsBackTheRest) {
   EXPECT_EQ((std::vector<std::string>{"U2", "M5", "M5", "L1"}), FrameLetters());
 }
 
+TEST_F(VideojetWsiPrinter, AFrameHeldBackInAFailedJobDoesNotCutTheNextJobsWaitShort) {
+  // The failed job's last frame is held back, and its wait ends without an acknowledgement.
+  printer.RefuseJobFrames({"M5"});
+  const std::string strFailed = JobFrame("M5") + JobFrame("L1");
+  ASSERT_TRUE(StartJob());
+  const CSpoolerStandIn::TWriteOutcome first = spooler.Write(hPort, strFailed, 65536);
+  EXPECT_FALSE(first.bResult);
+  EXPECT_TRUE(spooler.Write(hPort, strFailed.substr(first.cbTaken), 65536).bResult);
+  spooler.EndDoc(hPort);
+
+  // The next job's user field is acknowledged only after a while: the job waits for it, so the
+  // message that needs the field accepted goes too.
+  printer.RefuseJobFrames({});
+  printer.DelayAnswers(1000);
+  EXPECT_TRUE(Print(U6("ABC0") + M6(2, "ABC0"), 65536).bResult);
+  EXPECT_EQ((std::vector<std::string>{"M5", "U6", "M6"}), FrameLetters());
+}
+
 TEST_F(VideojetWsiPrinter, ASecondUserFieldWithoutRoomFailsTheJob) {
   printer.RefuseJobFrames({"U6"});
   const DWORD dwJobId = QueueJob();

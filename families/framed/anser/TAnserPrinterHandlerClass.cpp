@@ -59,6 +59,14 @@ BOOL TAnserPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId
   return bStarted;
 }
 
+void TAnserPrinterHandlerClass::AbandonExchanges() {
+  // An answer no longer awaited: the next job's first frame starts an exchange of its own, with
+  // its own time limit, instead of waiting for an answer to a frame the printer may never have got.
+  if (m_pJobCommunicator) m_pJobCommunicator->Reset();
+  m_bWaitAfterAck = 0;
+  TPortHandlerClassMachine::AbandonExchanges();
+}
+
 DWORD TAnserPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) {
   if (SkipsJobTimeQuery(request)) return 1;
   return TPortHandlerClassMachine::RequestStatusFromPrinter(request, context);

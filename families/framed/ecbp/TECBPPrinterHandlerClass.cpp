@@ -156,6 +156,16 @@ BOOL TECBPPrinterHandlerClass::EndDocument() {
   return TPortHandlerClassMachine::EndDocument();
 }
 
+void TECBPPrinterHandlerClass::AbandonExchanges() {
+  // A frame found while an exchange runs does not restart it: a step left over from this job
+  // would send the next job's first frame through this frame's sequence.
+  if (m_pJobCommunicator) m_pJobCommunicator->Reset();
+  m_dwJobStep = 0;
+  m_wMessageIndex = 0;
+  m_dwFunction = 0;
+  TPortHandlerClassMachine::AbandonExchanges();
+}
+
 bool TECBPPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD, DWORD,
                                              TSharedProgress*) {
   *pcbWritten = 0;

@@ -152,6 +152,13 @@ BOOL TIntercom5PrinterHandlerClass::EndDocument() {
   return TPortHandlerClassMachine::EndDocument();
 }
 
+void TIntercom5PrinterHandlerClass::AbandonExchanges() {
+  // The job's end reads once more for the reply to its last message, and may arm the reader
+  // again: the next job's messages must not be read against this one's start time.
+  if (m_pJobCommunicator) m_pJobCommunicator->Reset();
+  TPortHandlerClassMachine::AbandonExchanges();
+}
+
 DWORD TIntercom5PrinterHandlerClass::IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) {
   // The printer is asked during a job only at the settings record, and never when the driver says
   // so, so that no query comes between a job message and its reply.

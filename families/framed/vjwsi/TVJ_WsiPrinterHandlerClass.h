@@ -29,6 +29,8 @@ public:
                      TSharedProgress* pProgress) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
   void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override;
+  // The acknowledgement waits of the job end with it.
+  void AbandonExchanges() override;
 
 private:
   enum EWsiJobState : DWORD { JOB_RUNS = 0, JOB_FAILED = 4 };
