@@ -117,6 +117,13 @@ bool TMectecPrinterHandlerClass::ReadExactly(BYTE* pBuffer, DWORD cbCount) {
   return cbRead == cbCount && !bLastFailed;
 }
 
+void TMectecPrinterHandlerClass::AbandonExchanges() {
+  // Fields of a job that ended before its quantity (deleted, failed) are no part of the next
+  // job's message.
+  m_vecFields.clear();
+  TPortHandlerClass::AbandonExchanges();
+}
+
 bool TMectecPrinterHandlerClass::ReadAck(const char* pszCode) {
   BYTE abReply[8] = {};
   const bool bRead = ReadExactly(abReply, 3);
