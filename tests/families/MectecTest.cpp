@@ -238,6 +238,17 @@ TEST_F(MectecPrinter, AJobEndedBeforeItsQuantityLeavesNoFieldsToTheNext) {
             printer.Events());
 }
 
+// A coder that stopped answering holds the job about ten seconds per acknowledgement, on a network
+// port as on a serial line: there an empty read waits the whole read time-out (3000 ms).
+TEST_F(MectecPrinter, AnUnansweredAcknowledgementEndsAfterAboutTenSeconds) {
+  UseNetworkPort();
+  printer.SwitchOff(true);
+  const std::string strJob = QuantityCommand();  // the acknowledgements 09, 0C and 1B
+  const TPortCost cost = PortCostOf([&] { EXPECT_EQ(strJob.size(), Print(strJob, 65536).cbTaken); });
+  EXPECT_LE(cost.nReads, 3 * 4);  // four reads of three seconds reach the ten
+  EXPECT_LT(cost.ullTookMs, 3 * 20000u);
+}
+
 // The coder has no status query: nothing is sent, and the block stays as it was given, 0.
 TEST_F(MectecPrinter, TheCoderIsNeverAskedForItsStatus) {
   EXPECT_EQ(0, Block().nStatusCode);
