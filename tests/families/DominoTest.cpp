@@ -109,4 +109,22 @@ TEST_F(DominoPrinter, TheStatusMarkerHoldsTheJobUntilTheSectionIsPrinted) {
   EXPECT_NE(std::string::npos, printer.Documents().back().strData.find("MORE"));
 }
 
+// A count the coder gave in one job never lets the next job past its status marker: a coder that
+// stopped answering holds the next job there as on a freshly opened port.
+TEST_F(DominoPrinter, ACountFromAnEarlierJobDoesNotReleaseTheNext) {
+  DriverRecords::TSettings settings;
+  settings.bTrackingVersion = 2;
+  settings.wCheckType = 7;
+  const std::string strJob = DriverRecords::SettingsRecord(settings) + DriverRecords::JobInformationRecord(1, 3, 0) +
+                             "LABELS" + DriverRecords::StatusRequestMarker() + "MORE";
+  ASSERT_TRUE(RunJob(strJob).outcome.bResult);
+  ASSERT_EQ(3, printer.CounterAnswers().back());
+  printer.SwitchOff(true);
+  ASSERT_TRUE(StartJob());
+  const CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, strJob, 65536, 1);
+  spooler.EndDoc(hPort);
+  EXPECT_LT(outcome.cbTaken, strJob.size());
+  EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("MORE"));
+}
+
 }  // namespace

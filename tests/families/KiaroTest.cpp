@@ -3,6 +3,7 @@
 
 #include "DriverRecords.h"
 #include "FamilyTestHelpers.h"
+#include "KiaroPrinter.h"
 #include "PrintJobFixture.h"
 #include "TestHandler.h"
 #include "direct/kiaro/KiaroCodeTables.h"
@@ -84,7 +85,7 @@ const std::wstring LIBRARY = BuildPath(CFLIB_STAND_IN);
 const std::wstring LIBRARY_WITHOUT_MAINTENANCE = BuildPath(CFLIB_STAND_IN_WITHOUT_MAINTENANCE);
 
 // The printer takes the job; each write's size is kept.
-class CKiaroJobPrinter : public CSimulatedPrinter {
+class CKiaroJobPrinter : public CKiaroPrinter {
 public:
   std::vector<size_t> Writes() const {
     std::lock_guard<std::mutex> lock(m_mtxWrites);
@@ -111,42 +112,20 @@ class KiaroPrinter : public CPrintJobFixture<CKiaroJobPrinter> {
 protected:
   void SetUp() override {
     CPrintJobFixture::SetUp();
-    wchar_t szTemp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    const auto* pTest = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_strFolder = std::wstring(szTemp) + L"kiaro-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                  std::wstring(pTest->name(), pTest->name() + strlen(pTest->name()));
-    CreateDirectoryW(m_strFolder.c_str(), nullptr);
-    // Windows-1252: the e with the acute accent is one byte.
-    WriteFile(m_strFolder + L"\\Kiaro OP.ini", "Kiaro VP-750 \xE9tiquette\r\nsecond line\r\n");
-    Scenario("main=2\nmaintenance=X\n");
     UseLibrary(LIBRARY);
     UseLanguage(29);
   }
-  void TearDown() override {
-    CPrintJobFixture::TearDown();
-    for (const wchar_t* pszName : {L"\\Kiaro OP.ini", L"\\Kiaro.ini", L"\\Kiaro.ini.calls"})
-      DeleteFileW((m_strFolder + pszName).c_str());
-    RemoveDirectoryW(m_strFolder.c_str());
-  }
 
-  static void WriteFile(const std::wstring& strPath, const std::string& strText) {
-    std::ofstream file(strPath.c_str(), std::ios::binary | std::ios::trunc);
-    file << strText;
-  }
-  std::wstring ScenarioPath() const { return m_strFolder + L"\\Kiaro.ini"; }
+  std::wstring ScenarioPath() const { return printer.ScenarioPath(); }
   // A new scenario for the library, and an empty call log.
   void Scenario(const std::string& strText) {
-    WriteFile(ScenarioPath(), strText);
+    printer.SetStatus(strText);
     DeleteFileW((ScenarioPath() + L".calls").c_str());
   }
   void UseLibrary(const std::wstring& strLibrary) {
-    std::vector<std::wstring> vecFiles = {L"C:\\Drivers\\KiaroUI.dll", m_strFolder + L"\\Kiaro OP.ini",
-                                          ScenarioPath()};
-    if (!strLibrary.empty()) vecFiles.insert(vecFiles.begin() + 1, strLibrary);
     spooler.Model().With([&](auto& printers) {
-      printers[PRINTER].strManufacturer = L"Kiaro";
-      printers[PRINTER].vecDependentFiles = vecFiles;
+      printers[PRINTER].strManufacturer = CKiaroPrinter::MANUFACTURER;
+      printers[PRINTER].vecDependentFiles = printer.DependentFiles(strLibrary);
     });
   }
   std::vector<std::string> Calls() const {
@@ -173,8 +152,6 @@ protected:
     return vecNumbers;
   }
   static std::string Records() { return SettingsRecord({}) + JobInformationRecord(1, 1, 0); }
-
-  std::wstring m_strFolder;
 };
 
 TEST_F(KiaroPrinter, AQueryLoadsTheDriversLibraryReadsOneRecordAndFreesIt) {

@@ -227,6 +227,28 @@ TEST_F(MectecPrinter, ABarcodeWithoutDataIsDroppedAndTheJobGoesOn) {
   EXPECT_EQ("LABEL", printer.Documents().back().strData.substr(printer.Documents().back().strData.size() - 5));
 }
 
+// Fields of a job that ended before its quantity (deleted, failed) are no part of the next job's
+// message.
+TEST_F(MectecPrinter, AJobEndedBeforeItsQuantityLeavesNoFieldsToTheNext) {
+  EXPECT_TRUE(Print(TextCommand("Stale", "OLD"), 65536).bResult);
+  EXPECT_TRUE(printer.Events().empty());
+  EXPECT_TRUE(Print(TextCommand("Field1", "HELLO") + QuantityCommand(), 65536).bResult);
+  EXPECT_EQ((std::vector<std::string>{"0090", "A " + Pad("Field1", 20), "00C0", "D HELLO",
+                                      "quantity " + QUANTITY_TEXT.substr(1)}),
+            printer.Events());
+}
+
+// A coder that stopped answering holds the job about ten seconds per acknowledgement, on a network
+// port as on a serial line: there an empty read waits the whole read time-out (3000 ms).
+TEST_F(MectecPrinter, AnUnansweredAcknowledgementEndsAfterAboutTenSeconds) {
+  UseNetworkPort();
+  printer.SwitchOff(true);
+  const std::string strJob = QuantityCommand();  // the acknowledgements 09, 0C and 1B
+  const TPortCost cost = PortCostOf([&] { EXPECT_EQ(strJob.size(), Print(strJob, 65536).cbTaken); });
+  EXPECT_LE(cost.nReads, 3 * 4);  // four reads of three seconds reach the ten
+  EXPECT_LT(cost.ullTookMs, 3 * 20000u);
+}
+
 // The coder has no status query: nothing is sent, and the block stays as it was given, 0.
 TEST_F(MectecPrinter, TheCoderIsNeverAskedForItsStatus) {
   EXPECT_EQ(0, Block().nStatusCode);

@@ -12,16 +12,24 @@
 #include "ClarityPrinter.h"
 #include "DCPPrinter.h"
 #include "DiagraphPrinter.h"
+#include "DominoAPrinter.h"
+#include "DominoPrinter.h"
 #include "DriverRecords.h"
 #include "EcbpPrinter.h"
 #include "FamilyTestHelpers.h"
+#include "InMemoryRegistry.h"
 #include "Intercom5Printer.h"
 #include "IntermecPrinter.h"
 #include "KeyencePrinter.h"
+#include "KiaroPrinter.h"
 #include "KoenigBauerPrinter.h"
+#include "KorthoPrinter.h"
+#include "LeibingerPrinter.h"
 #include "LinxPrinter.h"
 #include "MacsaPrinter.h"
+#include "MectecPrinter.h"
 #include "MperiaPrinter.h"
+#include "PagoPrinter.h"
 #include "PrintJobFixture.h"
 #include "ReaJetPrinter.h"
 #include "SatoPrinter.h"
@@ -47,6 +55,10 @@ struct TRowDefaults {
   // How the healthy printer answers.
   template <class TPrinter>
   static void Script(TPrinter&) {}
+  // What the monitor finds of the printer besides its port: its driver's files, what the monitor
+  // kept of it under the printer's name.
+  template <class TPrinter>
+  static void Prepare(CSpoolerStandIn&, const std::wstring& /*strPrinter*/, TPrinter&) {}
   // Offers in a row that take nothing before job A is ended with its answer still awaited.
   static constexpr int EMPTY_OFFERS_WHILE_AWAITED = 2;
   // The longest the family waits for an answer (the reader's time-out).
@@ -81,6 +93,7 @@ protected:
     this->UseLanguage(TFamily::LANGUAGE);
     this->UseNetworkPort();
     TFamily::Script(this->printer);
+    TFamily::Prepare(this->spooler, this->strPrinter, this->printer);
   }
 
   // Job A: the printer is switched off; the job is offered until nEmptyOffers offers in a row took
@@ -566,6 +579,113 @@ using DirectCommandRows = ::testing::Types<WeberBluhm, Keyence, Ultimate, Macsa,
 INSTANTIATE_TYPED_TEST_SUITE_P(DirectCommand, AfterAStoppedPrinter, DirectCommandRows, FamilyName);
 
 // --- Direct-query families on their own plumbing ---
+
+// The section's start clears the coder's counter and asks its status; the status marker asks the
+// counter and the status again. A section of no labels: the marker holds a job until the coder
+// counts the section's labels, so a coder that never answers would hold job A for good.
+struct Domino : TRowDefaults {
+  static constexpr const char* NAME = "Domino";
+  using TPrinter = CDominoPrinter;
+  static constexpr DWORD LANGUAGE = 17;
+  static constexpr DWORD LONGEST_ANSWER_MS = 5000;
+  static std::string Job() {
+    TSettings settings;
+    settings.bTrackingVersion = 2;
+    settings.wCheckType = 7;
+    return SettingsRecord(settings) + JobInformationRecord(1, 0, 0) + "LABELS" + StatusRequestMarker() + "MORE";
+  }
+};
+
+// A store job whose message the kept name table and the coder both hold in slot 4: the coder's
+// state is polled, the slot confirmed by its name, and the message updated there, every time alike.
+struct DominoA : TRowDefaults {
+  static constexpr const char* NAME = "DominoA";
+  using TPrinter = CDominoAPrinter;
+  static constexpr DWORD LANGUAGE = 42;
+  static constexpr BYTE STORE = 2;
+  static constexpr WORD SLOT = 4;
+  static constexpr const wchar_t* MESSAGE_NAME = L"Labels";  // the fixture's document name
+  static void Script(CDominoAPrinter& printer) { printer.PutMessage(STORE, SLOT, {MESSAGE_NAME, L"", "OLD", false}); }
+  static void Prepare(CSpoolerStandIn& spooler, const std::wstring& strPrinter, CDominoAPrinter&) {
+    std::vector<BYTE> vecTable(4 + 256 * 128 * sizeof(wchar_t), 0);
+    memcpy(vecTable.data() + 4 + SLOT * 128 * sizeof(wchar_t), MESSAGE_NAME, wcslen(MESSAGE_NAME) * sizeof(wchar_t));
+    spooler.Registry().SetValue(
+        CInMemoryRegistry::CurrentUserKey(L"SOFTWARE\\Dastrel\\VornDrivers\\DominoA\\" + strPrinter),
+        L"Store_" + std::to_wstring(STORE), REG_BINARY, vecTable);
+  }
+  static std::string Job() {
+    TSettings settings;
+    settings.bTrackingVersion = 2;
+    settings.wStore = STORE;
+    // The driver's store command: "!COMMAND!", the big-endian length, two header bytes, the message.
+    const std::string strMessage = "MESSAGE";
+    const std::string strCommand = std::string("!COMMAND!\0\0\0", 12) + char(strMessage.size() + 2) + "M" +
+                                   std::string(1, '\0') + strMessage;
+    return SettingsRecord(settings) + strCommand;
+  }
+};
+
+// The batch start and its acknowledgement, the wait for the print's end, the batch complete.
+struct Kortho : TRowDefaults {
+  static constexpr const char* NAME = "Kortho";
+  using TPrinter = CKorthoPrinter;
+  static constexpr DWORD LANGUAGE = 27;
+  static constexpr DWORD LONGEST_ANSWER_MS = 5000;
+  static std::string Job() {
+    return SettingsRecord({}) + "LABEL" + JobInformationRecord(1, 1, 0) + StatusRequestMarker() + DroppedMarker("") +
+           "TAIL";
+  }
+};
+
+// The drain marker reads away the coder's answer to the command before it.
+struct Leibinger : TRowDefaults {
+  static constexpr const char* NAME = "Leibinger";
+  using TPrinter = CLeibingerPrinter;
+  static constexpr DWORD LANGUAGE = 26;
+  static constexpr DWORD LONGEST_ANSWER_MS = 100;
+  static std::string Job() { return "CMD1\r" + ESC + "##\x06" + "CMD2\r"; }
+};
+
+// The settings record's poll switches the printer's reports on and reads the report.
+struct Pago : TRowDefaults {
+  static constexpr const char* NAME = "Pago";
+  using TPrinter = CPagoPrinter;
+  static constexpr DWORD LANGUAGE = 28;
+  static constexpr DWORD LONGEST_ANSWER_MS = 250;
+  static std::string Job() { return SettingsRecord({}) + "LABEL"; }
+};
+
+// The quantity sends the message the field commands built, each frame answered by the coder.
+struct Mectec : TRowDefaults {
+  static constexpr const char* NAME = "Mectec";
+  using TPrinter = CMectecPrinter;
+  static constexpr DWORD LANGUAGE = 20;
+  static constexpr DWORD LONGEST_ANSWER_MS = 10000;
+  static std::string Job() {
+    using namespace std::string_literals;
+    const std::string strName = "Field1" + std::string(20, ' ');
+    return "TEXT_CMD:" + strName + "HELLO\0\r\n"s + "QUANTITY:\x02" "01B000010\0\r\n"s;
+  }
+};
+
+// The settings record's and the job-information record's polls ask the printer through its
+// vendor's status library, each loading, asking and freeing it.
+struct Kiaro : TRowDefaults {
+  static constexpr const char* NAME = "Kiaro";
+  using TPrinter = CKiaroPrinter;
+  static constexpr DWORD LANGUAGE = 29;
+  static constexpr DWORD LONGEST_ANSWER_MS = 1500;  // the wait for the maintenance utility's port
+  static void Prepare(CSpoolerStandIn& spooler, const std::wstring& strPrinter, CKiaroPrinter& printer) {
+    spooler.Model().With([&](auto& printers) {
+      printers[strPrinter].strManufacturer = CKiaroPrinter::MANUFACTURER;
+      printers[strPrinter].vecDependentFiles = printer.DependentFiles(BuildPath(CFLIB_STAND_IN));
+    });
+  }
+  static std::string Job() { return SettingsRecord({}) + JobInformationRecord(1, 1, 0) + "LABEL"; }
+};
+
+using DirectOwnRows = ::testing::Types<Domino, DominoA, Kortho, Leibinger, Pago, Mectec, Kiaro>;
+INSTANTIATE_TYPED_TEST_SUITE_P(DirectOwn, AfterAStoppedPrinter, DirectOwnRows, FamilyName);
 
 // --- Direct-query families on the shared exchange ---
 

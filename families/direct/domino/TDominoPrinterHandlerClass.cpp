@@ -160,6 +160,13 @@ DWORD TDominoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD d
   return 1;
 }
 
+void TDominoPrinterHandlerClass::AbandonExchanges() {
+  // A coder that does not answer in the next job must hold it at the status marker as on a freshly
+  // opened port, not let it go on for labels an earlier job counted.
+  m_nQuantity = 0;
+  TPortHandlerClass::AbandonExchanges();
+}
+
 DWORD TDominoPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                                                        DWORD) {
   LogValue("m_dwBiDirType", static_cast<int>(GetId()));

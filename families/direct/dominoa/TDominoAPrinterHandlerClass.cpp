@@ -267,6 +267,11 @@ BOOL TDominoAPrinterHandlerClass::EndDocument() {
   return TDirectQueryHandlerClass::EndDocument();
 }
 
+void TDominoAPrinterHandlerClass::AbandonExchanges() {
+  m_dwJobStatusPhase = 3;
+  TDirectQueryHandlerClass::AbandonExchanges();
+}
+
 void TDominoAPrinterHandlerClass::SetStatus(LONG nCode, const wchar_t* pszFormat, ...) {
   wchar_t szText[1024];
   va_list args;

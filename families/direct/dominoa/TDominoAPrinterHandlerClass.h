@@ -62,6 +62,9 @@ public:
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
   // Keeps the name table under the printer's key, then ends the job.
   BOOL EndDocument() override;
+  // The error text of a failed status poll is its own job's: the next job's first good poll has
+  // none to put "Printing" over, as on a freshly opened port.
+  void AbandonExchanges() override;
   // "QVMGetStatus": the four exchanges in a document of their own, at most every 20 seconds (the
   // stored block answers in between); DOMAX and DOMDUO are never asked.
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,

@@ -10,6 +10,10 @@
 namespace {
 
 constexpr DWORD ACK_READ_CALLS = 100;
+// The read calls were counted for a serial line, whose empty read returns after 100 ms: about ten
+// seconds. A network port's empty read waits its whole read time-out, and a hundred of them would
+// hold a coder that stopped answering for minutes per acknowledgement.
+constexpr DWORD ACK_READ_LIMIT_MS = 10000;
 constexpr DWORD FAILED_READ_PAUSE_MS = 100;
 constexpr DWORD NO_ACK_PAUSE_MS = 200;
 constexpr DWORD FRAME_D_PAUSE_MS = 200;
@@ -105,7 +109,10 @@ DWORD TMectecPrinterHandlerClass::HandleDriverCommand(DWORD dwFunction, DWORD) {
 bool TMectecPrinterHandlerClass::ReadExactly(BYTE* pBuffer, DWORD cbCount) {
   DWORD cbRead = 0;
   bool bLastFailed = false;
-  for (DWORD dwCall = 0; cbRead < cbCount && dwCall < ACK_READ_CALLS; ++dwCall) {
+  const DWORD dwStart = m_pSystem->GetTickCount();
+  for (DWORD dwCall = 0;
+       cbRead < cbCount && dwCall < ACK_READ_CALLS && m_pSystem->GetTickCount() - dwStart < ACK_READ_LIMIT_MS;
+       ++dwCall) {
     DWORD cbThis = 0;
     bLastFailed = !m_pSystem->ReadPort(m_hPort, pBuffer + cbRead, cbCount - cbRead, &cbThis);
     if (bLastFailed) {
@@ -115,6 +122,13 @@ bool TMectecPrinterHandlerClass::ReadExactly(BYTE* pBuffer, DWORD cbCount) {
     cbRead += std::min(cbThis, cbCount - cbRead);
   }
   return cbRead == cbCount && !bLastFailed;
+}
+
+void TMectecPrinterHandlerClass::AbandonExchanges() {
+  // Fields of a job that ended before its quantity (deleted, failed) are no part of the next
+  // job's message.
+  m_vecFields.clear();
+  TPortHandlerClass::AbandonExchanges();
 }
 
 bool TMectecPrinterHandlerClass::ReadAck(const char* pszCode) {

@@ -26,6 +26,8 @@ public:
   DWORD UseFamilyParserFirst() override { return 1; }
   // A field command that has passed, from the bytes the core kept of it.
   DWORD HandleDriverCommand(DWORD dwFunction, DWORD dwParameter) override;
+  // The fields collected end with their job.
+  void AbandonExchanges() override;
 
   // Sends the message of the collected fields and then the quantity frame; empties the list.
   void SendJob(std::string_view quantity);
@@ -36,7 +38,8 @@ public:
 private:
   // The command bytes the core kept, read as text from nStart to its zero or the command's end.
   std::string CommandText(size_t nStart, size_t nMaxLength = std::string::npos) const;
-  // Reads cbCount bytes into the buffer with up to 100 read calls; false when they did not come.
+  // Reads cbCount bytes into the buffer with up to 100 read calls within ten seconds; false when
+  // they did not come.
   bool ReadExactly(BYTE* pBuffer, DWORD cbCount);
   void Send(std::string_view bytes);
   // Sends the bytes and reads the acknowledgement; a missing or wrong one adds a pause.

@@ -88,6 +88,14 @@ void TPagoPrinterHandlerClass::SwitchReportingOn() {
   DWORD cbWritten = 0;
   SendToPrinter(reinterpret_cast<LPBYTE>(strOn.data()), static_cast<DWORD>(strOn.size()), &cbWritten, SEND_RETRIES,
                 SEND_PAUSE_MS, nullptr);
+  m_bReportingUnconfirmed = true;
+}
+
+void TPagoPrinterHandlerClass::AbandonExchanges() {
+  // A printer switched off, or out of reach, when the job switched its reports on never heard it
+  // and reports nothing once it is back: the next poll asks again, as on a freshly opened port.
+  if (m_bReportingUnconfirmed) m_bReportingRequest = 1;
+  TPortHandlerClass::AbandonExchanges();
 }
 
 bool TPagoPrinterHandlerClass::ReadStatusRecord(HANDLE hPort, char (&szRecord)[RECORD_LENGTH + 1]) {
@@ -122,6 +130,7 @@ bool TPagoPrinterHandlerClass::ReadStatusRecord(HANDLE hPort, char (&szRecord)[R
       if (nFound != std::string_view::npos) {
         memcpy(szRecord, abBuffer + nFound, RECORD_LENGTH);
         szRecord[RECORD_LENGTH] = '\0';
+        m_bReportingUnconfirmed = false;
         if (IsLoggingEnabled()) {
           Log("Status received:");
           Log((std::string(" = ") + szRecord).c_str());
@@ -164,6 +173,7 @@ DWORD TPagoPrinterHandlerClass::ParseStatusBlock(LPBYTE pReply, DWORD cbReply, T
   if (GetId() == BIDI_PAGO) {
     const char* pRecord = reinterpret_cast<const char*>(pReply);
     if (pRecord && IsRecord(pRecord, cbReply)) {
+      m_bReportingUnconfirmed = false;
       nStatus = JobStatus(pRecord);
       Log(pRecord[LETTER_OFFSET] == 'E' ? "Status error acknowledged " : "Status acknowledged ");
       LogValue("Status: ", nStatus);

@@ -21,6 +21,8 @@ public:
   DWORD IsUnsolicitedStatusOnly() override { return 1; }
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
+  // A switch-on the job sent that no report followed goes out again with the next poll.
+  void AbandonExchanges() override;
 
   // Switches the reports on when due and reads until a whole record came (at most 250 ms); false
   // (last error 30) when none came.
@@ -35,4 +37,5 @@ private:
   LONG m_nLastStatus = -1;
   BYTE m_bReportingRequest = 1;  // "STA ON" goes out with the next read
   DWORD m_dwReportingTick;       // when "STA ON" last went out
+  bool m_bReportingUnconfirmed = false;  // no report came since "STA ON" last went out
 };
