@@ -8,9 +8,13 @@
 // in the middle of the job, and how long the family waits for an answer at most.
 
 #include "DriverRecords.h"
+#include "EpsonPrinter.h"
 #include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
+#include "SLCSPrinter.h"
+#include "SPPLPrinter.h"
 #include "SatoPrinter.h"
+#include "ZebraPrinter.h"
 
 #include <cstring>
 #include <string>
@@ -186,7 +190,70 @@ struct Sato : TRowDefaults {
   }
 };
 
-using PolledStatusRows = ::testing::Types<Sato>;
+// The job-time status of the other polled families: the settings record allows in-band requests
+// (check type 2); it and the status-request marker between the labels each ask the printer.
+struct TPolledStatusRow : TRowDefaults {
+  static std::string AskingForStatus(const std::string& strLabels, TSettings settings = {}) {
+    settings.wCheckType = 2;
+    return SettingsRecord(settings) + strLabels;
+  }
+};
+
+struct Epson : TPolledStatusRow {
+  static constexpr const char* NAME = "Epson";
+  using TPrinter = CEpsonPrinter;
+  static constexpr DWORD LANGUAGE = 32;
+  static std::string Job() { return AskingForStatus("LABEL1" + StatusRequestMarker() + "LABEL2"); }
+};
+
+struct SLCS : TPolledStatusRow {
+  static constexpr const char* NAME = "SLCS";
+  using TPrinter = CSLCSPrinter;
+  static constexpr DWORD LANGUAGE = 99;
+  static std::string Job() { return AskingForStatus("^XA" + StatusRequestMarker() + "^XZ"); }
+};
+
+struct SPPL : TPolledStatusRow {
+  static constexpr const char* NAME = "SPPL";
+  using TPrinter = CSPPLPrinter;
+  static constexpr DWORD LANGUAGE = 93;
+  static std::string Job() { return AskingForStatus("PRINTDATA" + StatusRequestMarker() + "MORE"); }
+};
+
+struct Zebra : TPolledStatusRow {
+  static constexpr const char* NAME = "Zebra";
+  using TPrinter = CZebraPrinter;
+  static constexpr DWORD LANGUAGE = 22;
+  // The settings record's query learns the printer's reply form; the request between the labels
+  // asks in it.
+  static std::string Job() {
+    return AskingForStatus("^XA^FDone^FS^XZ" + StatusRequestMarker() + "^XA^FDtwo^FS^XZ");
+  }
+};
+
+// A tracked RFID label: the status-request marker behind it first collects the RFID data the
+// printer sends back for the label, for up to 25 s. The settings ask the printer only at queries
+// (check type 1), so the job to the switched-off printer gets as far as that read-back and waits it
+// out; the status exchanges of a Zebra job are the row above.
+struct ZebraRfid : TRowDefaults {
+  static constexpr const char* NAME = "ZebraRfid";
+  using TPrinter = CZebraPrinter;
+  static constexpr DWORD LANGUAGE = 13;
+  static constexpr DWORD LONGEST_ANSWER_MS = 25000;
+  static constexpr const char* RFID_LABEL = "^XA^RFW,H^FD3000AB^FS^XZ";
+  static void Script(CZebraPrinter& printer) {
+    printer.ReportRfidDataOfEveryLabel("<EPCDATA>3000AB</EPCDATA><TIDDATA>E2801105</TIDDATA><RFIDEND>", RFID_LABEL);
+  }
+  static std::string Job() {
+    TSettings settings;
+    settings.bTrackingVersion = 3;
+    settings.wCheckType = 1;
+    return SettingsRecord(settings) + JobInformationRecord3(7, 1, 5, {128, 64, 0, 0}) + RFID_LABEL +
+           StatusRequestMarker() + "^XA^FDnext^FS^XZ";
+  }
+};
+
+using PolledStatusRows = ::testing::Types<Sato, Epson, SLCS, SPPL, Zebra, ZebraRfid>;
 INSTANTIATE_TYPED_TEST_SUITE_P(PolledStatus, AfterAStoppedPrinter, PolledStatusRows, FamilyName);
 
 // --- Families that answer in XML or JSON ---
