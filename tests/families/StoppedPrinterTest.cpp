@@ -190,12 +190,40 @@ struct Sato : TRowDefaults {
   }
 };
 
-// The job-time status of the other polled families: the settings record allows in-band requests
-// (check type 2); it and the status-request marker between the labels each ask the printer.
+// A SATMBI printer: each label start asks for status (every 100 bytes at most) and each label end
+// waits for the printer's ACK.
+struct SatoMbi : TRowDefaults {
+  static constexpr const char* NAME = "SatoMbi";
+  using TPrinter = CSatoPrinter;
+  static constexpr DWORD LANGUAGE = 16;
+  static void Script(CSatoPrinter& printer) { printer.SetAckAfterLabels(true); }
+  static std::string Job() {
+    return SettingsRecord({}) + STX + ESC + "A" + ESC + "XMSATO" + ESC + "Q1" + ESC + "Z" + ETX + STX + ESC + "A" +
+           ESC + "XMMORE" + ESC + "Q1" + ESC + "Z" + ETX;
+  }
+};
+
+// The MD handshake meets the switched-off printer: nothing in this job asks for status, so the job
+// gets as far as the handshake and waits it out.
+struct SatoHandshake : TRowDefaults {
+  static constexpr const char* NAME = "SatoHandshake";
+  using TPrinter = CSatoPrinter;
+  static constexpr DWORD LANGUAGE = 1;
+  static std::string Job() {
+    return ESC + "##\x11" + STX + ESC + "A" + ESC + "XMSATO" + ESC + "Q1" + ESC + "Z" + ETX;
+  }
+};
+
+// The job-time status of the other polled families: the settings record and the status-request
+// marker between the labels each ask the printer. The settings of a tracked job stay in the handler;
+// check type 10 lets the marker ask and leaves the status queries after the job asking, as the
+// handler's own default does.
 struct TPolledStatusRow : TRowDefaults {
-  static std::string AskingForStatus(const std::string& strLabels, TSettings settings = {}) {
-    settings.wCheckType = 2;
-    return SettingsRecord(settings) + strLabels;
+  static std::string AskingForStatus(const std::string& strFirst, const std::string& strSecond) {
+    TSettings settings;
+    settings.bTrackingVersion = 2;
+    settings.wCheckType = 10;
+    return SettingsRecord(settings) + strFirst + StatusRequestMarker() + strSecond;
   }
 };
 
@@ -203,32 +231,30 @@ struct Epson : TPolledStatusRow {
   static constexpr const char* NAME = "Epson";
   using TPrinter = CEpsonPrinter;
   static constexpr DWORD LANGUAGE = 32;
-  static std::string Job() { return AskingForStatus("LABEL1" + StatusRequestMarker() + "LABEL2"); }
+  static std::string Job() { return AskingForStatus("LABEL1", "LABEL2"); }
 };
 
 struct SLCS : TPolledStatusRow {
   static constexpr const char* NAME = "SLCS";
   using TPrinter = CSLCSPrinter;
   static constexpr DWORD LANGUAGE = 99;
-  static std::string Job() { return AskingForStatus("^XA" + StatusRequestMarker() + "^XZ"); }
+  static std::string Job() { return AskingForStatus("^XA^FDone^XZ", "^XA^FDtwo^XZ"); }
 };
 
 struct SPPL : TPolledStatusRow {
   static constexpr const char* NAME = "SPPL";
   using TPrinter = CSPPLPrinter;
   static constexpr DWORD LANGUAGE = 93;
-  static std::string Job() { return AskingForStatus("PRINTDATA" + StatusRequestMarker() + "MORE"); }
+  static std::string Job() { return AskingForStatus("PRINTDATA", "MORE"); }
 };
 
+// The settings record's query teaches the machine the printer's reply form; the query between the
+// labels asks in it.
 struct Zebra : TPolledStatusRow {
   static constexpr const char* NAME = "Zebra";
   using TPrinter = CZebraPrinter;
   static constexpr DWORD LANGUAGE = 22;
-  // The settings record's query learns the printer's reply form; the request between the labels
-  // asks in it.
-  static std::string Job() {
-    return AskingForStatus("^XA^FDone^FS^XZ" + StatusRequestMarker() + "^XA^FDtwo^FS^XZ");
-  }
+  static std::string Job() { return AskingForStatus("^XA^FDone^FS^XZ", "^XA^FDtwo^FS^XZ"); }
 };
 
 // A tracked RFID label: the status-request marker behind it first collects the RFID data the
@@ -253,7 +279,7 @@ struct ZebraRfid : TRowDefaults {
   }
 };
 
-using PolledStatusRows = ::testing::Types<Sato, Epson, SLCS, SPPL, Zebra, ZebraRfid>;
+using PolledStatusRows = ::testing::Types<Sato, SatoMbi, SatoHandshake, Epson, SLCS, SPPL, Zebra, ZebraRfid>;
 INSTANTIATE_TYPED_TEST_SUITE_P(PolledStatus, AfterAStoppedPrinter, PolledStatusRows, FamilyName);
 
 // --- Families that answer in XML or JSON ---
