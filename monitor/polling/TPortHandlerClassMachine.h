@@ -43,8 +43,15 @@ public:
     return TPortHandlerClassContainer::EndDocument();
   }
 
-  // Whatever those left awaited goes with the job, and the chain starts again at Init.
+  // Whatever those left awaited goes with the job, and the chain starts again at Init. A chain the
+  // job left unfinished never got the printer's answer, so the status the job stored last (which
+  // answers the queries while the check type keeps them from asking) says the printer was not
+  // reached, never what the unfinished steps had gathered.
   void AbandonExchanges() override {
+    if (m_Machine.m_eCurrentState != m_Machine.m_eInitState) {
+      m_PrinterStatus.nStatusCode = STATUS_CODE_NO_ANSWER;
+      m_PrinterStatus.anNativeCodes[0] = -1;
+    }
     if (m_pPortCommunicator) m_pPortCommunicator->Reset();
     m_Machine.Restart(this);
     TPortHandlerClassContainer::AbandonExchanges();
