@@ -43,11 +43,17 @@ public:
     return TPortHandlerClassContainer::EndDocument();
   }
 
-  // Whatever those left awaited goes with the job, and the chain starts again at Init. A job-time
-  // check cut short left a block the printer never answered: the next query asks the printer
-  // instead of serving that block within the time between status checks.
+  // Whatever those left awaited goes with the job, and the chain starts again at Init. A chain the
+  // job left unfinished never got the printer's answer: the status the job stored last says the
+  // printer was not reached, never what the unfinished steps had gathered (it answers the queries
+  // while the check type keeps them from asking), and the next query asks the printer instead of
+  // serving that status within the time between status checks.
   void AbandonExchanges() override {
-    if (m_Machine.m_eCurrentState != m_Machine.m_eInitState) m_bTimedCheck = 0;
+    if (m_Machine.m_eCurrentState != m_Machine.m_eInitState) {
+      m_PrinterStatus.nStatusCode = STATUS_CODE_NO_ANSWER;
+      m_PrinterStatus.anNativeCodes[0] = -1;
+      m_bTimedCheck = 0;
+    }
     if (m_pPortCommunicator) m_pPortCommunicator->Reset();
     m_Machine.Restart(this);
     TPortHandlerClassContainer::AbandonExchanges();

@@ -1,6 +1,7 @@
 // An SLCS printer (simulated) behind the real DLL: status during a job.
 
 #include "DriverRecords.h"
+#include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 #include "SLCSPrinter.h"
 #include "StatusApplication.h"
@@ -63,6 +64,26 @@ TEST_F(SLCSPrinter, ASilentPrinterHoldsTheJobUntilItAnswers) {
   EXPECT_TRUE(rest.bResult);
   EXPECT_EQ("^cp\r\n^XA^XZ", printer.Documents().at(0).strData);
   EXPECT_EQ(1, printer.StatusRequests());  // the held request was answered, not asked again
+}
+
+// A job whose settings keep the status queries from asking (check type 2) leaves its last status to
+// answer them. When the printer stopped answering and the job ended while its answer was awaited,
+// that status says the printer was not reached, never the "ready" of a poll that had no answer yet.
+TEST_F(SLCSPrinter, AStatusTheStoppedPrinterNeverGaveDoesNotReadAsReady) {
+  SetDevmode(CDriverDevmode(200).LayoutA(99).Bytes());
+  printer.SwitchOff(true);
+  ASSERT_TRUE(StartJob());
+  spooler.Write(hPort, JobAskingForStatus("^XA^XZ"), 65536, 2);
+  spooler.EndDoc(hPort);
+  printer.SwitchOff(false);
+
+  const size_t cbSentBefore = printer.Received().size();
+  const TPrinterStatus status = Block();
+  EXPECT_EQ(cbSentBefore, printer.Received().size());  // the stored status answered
+  EXPECT_EQ(-1, status.nStatusCode);
+  EXPECT_EQ(-1, status.anNativeCodes[0]);
+  // A request of the status application asks the printer, which answers again.
+  EXPECT_EQ(L"ok", OverallStatus(spooler, hPort, FULL_STATUS));
 }
 
 TEST_F(SLCSPrinter, FailedJobDeletionDropsTheRestOfAHeldJob) {

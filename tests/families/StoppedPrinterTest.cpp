@@ -16,6 +16,7 @@
 #include "DominoPrinter.h"
 #include "DriverRecords.h"
 #include "EcbpPrinter.h"
+#include "EpsonPrinter.h"
 #include "FamilyTestHelpers.h"
 #include "InMemoryRegistry.h"
 #include "Intercom5Printer.h"
@@ -32,12 +33,15 @@
 #include "PagoPrinter.h"
 #include "PrintJobFixture.h"
 #include "ReaJetPrinter.h"
+#include "SLCSPrinter.h"
+#include "SPPLPrinter.h"
 #include "SatoPrinter.h"
 #include "TwoPortsFixture.h"
 #include "UltimatePrinter.h"
 #include "VideojetWsiPrinter.h"
 #include "WeberBluhmPrinter.h"
 #include "XmlStatusPrinter.h"
+#include "ZebraPrinter.h"
 #include "framed/linx/CLinxCommandSenders.h"
 
 #include <cstring>
@@ -370,7 +374,96 @@ struct Sato : TRowDefaults {
   }
 };
 
-using PolledStatusRows = ::testing::Types<Sato>;
+// A SATMBI printer: each label start asks for status (every 100 bytes at most) and each label end
+// waits for the printer's ACK.
+struct SatoMbi : TRowDefaults {
+  static constexpr const char* NAME = "SatoMbi";
+  using TPrinter = CSatoPrinter;
+  static constexpr DWORD LANGUAGE = 16;
+  static void Script(CSatoPrinter& printer) { printer.SetAckAfterLabels(true); }
+  static std::string Job() {
+    return SettingsRecord({}) + STX + ESC + "A" + ESC + "XMSATO" + ESC + "Q1" + ESC + "Z" + ETX + STX + ESC + "A" +
+           ESC + "XMMORE" + ESC + "Q1" + ESC + "Z" + ETX;
+  }
+};
+
+// The MD handshake meets the switched-off printer: nothing in this job asks for status, so the job
+// gets as far as the handshake and waits it out.
+struct SatoHandshake : TRowDefaults {
+  static constexpr const char* NAME = "SatoHandshake";
+  using TPrinter = CSatoPrinter;
+  static constexpr DWORD LANGUAGE = 1;
+  static std::string Job() {
+    return ESC + "##\x11" + STX + ESC + "A" + ESC + "XMSATO" + ESC + "Q1" + ESC + "Z" + ETX;
+  }
+};
+
+// The job-time status of the other polled families: the settings record and the status-request
+// marker between the labels each ask the printer. The settings of a tracked job stay in the handler;
+// check type 10 lets the marker ask and leaves the status queries after the job asking, as the
+// handler's own default does.
+struct TPolledStatusRow : TRowDefaults {
+  static std::string AskingForStatus(const std::string& strFirst, const std::string& strSecond) {
+    TSettings settings;
+    settings.bTrackingVersion = 2;
+    settings.wCheckType = 10;
+    return SettingsRecord(settings) + strFirst + StatusRequestMarker() + strSecond;
+  }
+};
+
+struct Epson : TPolledStatusRow {
+  static constexpr const char* NAME = "Epson";
+  using TPrinter = CEpsonPrinter;
+  static constexpr DWORD LANGUAGE = 32;
+  static std::string Job() { return AskingForStatus("LABEL1", "LABEL2"); }
+};
+
+struct SLCS : TPolledStatusRow {
+  static constexpr const char* NAME = "SLCS";
+  using TPrinter = CSLCSPrinter;
+  static constexpr DWORD LANGUAGE = 99;
+  static std::string Job() { return AskingForStatus("^XA^FDone^XZ", "^XA^FDtwo^XZ"); }
+};
+
+struct SPPL : TPolledStatusRow {
+  static constexpr const char* NAME = "SPPL";
+  using TPrinter = CSPPLPrinter;
+  static constexpr DWORD LANGUAGE = 93;
+  static std::string Job() { return AskingForStatus("PRINTDATA", "MORE"); }
+};
+
+// The settings record's query teaches the machine the printer's reply form; the query between the
+// labels asks in it.
+struct Zebra : TPolledStatusRow {
+  static constexpr const char* NAME = "Zebra";
+  using TPrinter = CZebraPrinter;
+  static constexpr DWORD LANGUAGE = 22;
+  static std::string Job() { return AskingForStatus("^XA^FDone^FS^XZ", "^XA^FDtwo^FS^XZ"); }
+};
+
+// A tracked RFID label: the status-request marker behind it first collects the RFID data the
+// printer sends back for the label, for up to 25 s. The settings ask the printer only at queries
+// (check type 1), so the job to the switched-off printer gets as far as that read-back and waits it
+// out; the status exchanges of a Zebra job are the row above.
+struct ZebraRfid : TRowDefaults {
+  static constexpr const char* NAME = "ZebraRfid";
+  using TPrinter = CZebraPrinter;
+  static constexpr DWORD LANGUAGE = 13;
+  static constexpr DWORD LONGEST_ANSWER_MS = 25000;
+  static constexpr const char* RFID_LABEL = "^XA^RFW,H^FD3000AB^FS^XZ";
+  static void Script(CZebraPrinter& printer) {
+    printer.ReportRfidDataOfEveryLabel("<EPCDATA>3000AB</EPCDATA><TIDDATA>E2801105</TIDDATA><RFIDEND>", RFID_LABEL);
+  }
+  static std::string Job() {
+    TSettings settings;
+    settings.bTrackingVersion = 3;
+    settings.wCheckType = 1;
+    return SettingsRecord(settings) + JobInformationRecord3(7, 1, 5, {128, 64, 0, 0}) + RFID_LABEL +
+           StatusRequestMarker() + "^XA^FDnext^FS^XZ";
+  }
+};
+
+using PolledStatusRows = ::testing::Types<Sato, SatoMbi, SatoHandshake, Epson, SLCS, SPPL, Zebra, ZebraRfid>;
 INSTANTIATE_TYPED_TEST_SUITE_P(PolledStatus, AfterAStoppedPrinter, PolledStatusRows, FamilyName);
 
 // --- Families that answer in XML or JSON ---

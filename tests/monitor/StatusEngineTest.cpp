@@ -254,4 +254,27 @@ TEST_F(StatusEngine, AJobTimeStepWithoutAnAnswerStopsTheJob) {
   EXPECT_EQ(Test_Init, handler.State());
 }
 
+// The end of a job drops the exchange a job-time step still awaits. The status the handler stored
+// stays when the chain had ended; a chain left waiting leaves it "not reached".
+TEST_F(StatusEngine, AJobsEndLeavesTheStatusOfAnUnfinishedChainNotReached) {
+  TQuery query;
+  Answer("ok\n");
+  Answer("ok\n");
+  handler.RequestStatusFromPrinter(query.request, query.context);
+  handler.RequestStatusFromPrinter(query.request, query.context);
+  ASSERT_EQ(Test_Init, handler.State());
+  const LONG nStored = handler.PrinterStatus().nStatusCode;
+  ASSERT_NE(-1, nStored);
+  handler.AbandonExchanges();
+  EXPECT_EQ(nStored, handler.PrinterStatus().nStatusCode);
+
+  handler.RequestStatusFromPrinter(query.request, query.context);  // A asked, no answer yet
+  ASSERT_EQ(Test_A, handler.State());
+  handler.AbandonExchanges();
+  EXPECT_EQ(Test_Init, handler.State());
+  EXPECT_EQ(-1, handler.PrinterStatus().nStatusCode);
+  EXPECT_EQ(-1, handler.PrinterStatus().anNativeCodes[0]);
+  EXPECT_FALSE(handler.Port().Writer().IsPending());
+}
+
 }  // namespace

@@ -107,6 +107,30 @@ TEST_F(ZebraPrinter, RfidDataFollowsItsTriggerInsideADocumentOnce) {
   EXPECT_EQ((TReplies{HS_IDLE, strRfid}), Replies());
 }
 
+TEST_F(ZebraPrinter, AnRfidPrinterReportsEveryLabelItEncodes) {
+  const std::string strRfid = "<EPCDATA>3000AB</EPCDATA>";
+  printer.ReportRfidDataOfEveryLabel(strRfid);
+  StartDocument();
+  Write("^XA^RFW,H^FS^XZ^XA^RFW,H^FS^X");
+  EXPECT_EQ(TReplies{strRfid}, Replies());
+  Write("Z");
+  EXPECT_EQ(TReplies{strRfid}, Replies());
+  // Switched off, it encodes nothing; switched on again, it reports the labels it gets.
+  printer.SwitchOff(true);
+  Write("^XA^RFW,H^FS^XZ");
+  printer.SwitchOff(false);
+  EXPECT_EQ(TReplies{}, Replies());
+  Write("^XA^RFW,H^FS^XZ^XA^XZ");
+  EXPECT_EQ((TReplies{strRfid, strRfid}), Replies());
+
+  // Data queued once replaces the reports.
+  printer.QueueRfidData(strRfid);
+  Write("^XA^XZ^XA^XZ");
+  EXPECT_EQ(TReplies{strRfid}, Replies());
+  Write("^XA^XZ");
+  EXPECT_EQ(TReplies{}, Replies());
+}
+
 TEST_F(ZebraPrinter, ASilentPrinterAnswersWhatItHeldOnceItSpeaks) {
   printer.SetSilent(true);
   printer.QueueRfidData("<EPCDATA>E2</EPCDATA>", "");

@@ -170,6 +170,12 @@ void CZebraPrinter::QueueRfidData(const std::string& strData, const std::string&
   m_strRfidTrigger = strAfter;
   m_strRfidWatched.clear();
   m_bRfidPending = true;
+  m_bRfidEveryLabel = false;
+}
+
+void CZebraPrinter::ReportRfidDataOfEveryLabel(const std::string& strData, const std::string& strAfter) {
+  QueueRfidData(strData, strAfter);
+  SetLocked(m_bRfidEveryLabel, true);
 }
 
 int CZebraPrinter::Requests(EQuery eQuery) const { return RequestCount(Kind(eQuery)); }
@@ -213,15 +219,28 @@ void CZebraPrinter::OnReceived(const std::string& strBytes) {
 void CZebraPrinter::WatchForRfidTrigger(const std::string& strBytes) {
   if (!m_bRfidPending || !m_bInDocument) return;
   m_strRfidWatched += strBytes;
-  if (m_strRfidWatched.find(m_strRfidTrigger) == std::string::npos) {
-    // Only the tail that could still begin the trigger needs keeping.
-    const size_t cbKeep = m_strRfidTrigger.size() - 1;
-    if (m_strRfidWatched.size() > cbKeep) m_strRfidWatched.erase(0, m_strRfidWatched.size() - cbKeep);
-    return;
+  // Each trigger is a label the printer finished; an empty trigger stands for the write itself.
+  int nLabels = 0;
+  if (m_strRfidTrigger.empty()) {
+    nLabels = 1;
+    m_strRfidWatched.clear();
   }
-  m_bRfidPending = false;
-  m_strRfidWatched.clear();
-  SendLocked(m_strRfidData);
+  for (size_t nFound; !m_strRfidTrigger.empty() &&
+                      (nFound = m_strRfidWatched.find(m_strRfidTrigger)) != std::string::npos;) {
+    ++nLabels;
+    m_strRfidWatched.erase(0, nFound + m_strRfidTrigger.size());
+  }
+  // Only the tail that could still begin the trigger needs keeping.
+  const size_t cbKeep = m_strRfidTrigger.empty() ? 0 : m_strRfidTrigger.size() - 1;
+  if (m_strRfidWatched.size() > cbKeep) m_strRfidWatched.erase(0, m_strRfidWatched.size() - cbKeep);
+  if (nLabels == 0) return;
+  if (!m_bRfidEveryLabel) {
+    // Data queued once goes with the first label.
+    nLabels = 1;
+    m_bRfidPending = false;
+    m_strRfidWatched.clear();
+  }
+  for (int i = 0; i < nLabels; ++i) SendLocked(m_strRfidData);
 }
 
 std::string CZebraPrinter::ReplyTo(EQuery eQuery, const std::string& strVariable) const {

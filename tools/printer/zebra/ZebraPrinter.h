@@ -70,6 +70,10 @@ public:
   // behind the answers to the requests that came in the same write. A second call replaces data
   // not sent yet.
   void QueueRfidData(const std::string& strData, const std::string& strAfter = "^XZ");
+  // An RFID printer that reports every label it encodes: strData is sent each time strAfter arrives
+  // inside an open document ("": once for every write into a document), until a call of
+  // QueueRfidData or of this one replaces it.
+  void ReportRfidDataOfEveryLabel(const std::string& strData, const std::string& strAfter = "^XZ");
   // A silent printer (SetSilent) holds the RFID data back with its answers.
   int Requests(EQuery eQuery) const;
 
@@ -105,5 +109,6 @@ private:
   std::string m_strRfidTrigger;
   std::string m_strRfidWatched;  // document bytes since the RFID data was queued, not yet matched
   bool m_bRfidPending = false;
+  bool m_bRfidEveryLabel = false;
   bool m_bInDocument = false;
 };
