@@ -9,15 +9,22 @@
 // also show that while the stopped printer's job ends, another port of the family goes on.
 
 #include "AnserPrinter.h"
+#include "BrotherPrinter.h"
+#include "CabPrinter.h"
 #include "ClarityPrinter.h"
 #include "DCPPrinter.h"
+#include "DatamaxPrinter.h"
 #include "DiagraphPrinter.h"
+#include "DodoPrinter.h"
 #include "DominoAPrinter.h"
 #include "DominoPrinter.h"
 #include "DriverRecords.h"
+#include "EasyPlugPrinter.h"
 #include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
 #include "FamilyTestHelpers.h"
+#include "HitachiPrinter.h"
+#include "ImajePrinter.h"
 #include "InMemoryRegistry.h"
 #include "Intercom5Printer.h"
 #include "IntermecPrinter.h"
@@ -26,18 +33,25 @@
 #include "KoenigBauerPrinter.h"
 #include "KorthoPrinter.h"
 #include "LeibingerPrinter.h"
+#include "LeonardoPrinter.h"
 #include "LinxPrinter.h"
+#include "MPCLPrinter.h"
 #include "MacsaPrinter.h"
 #include "MectecPrinter.h"
 #include "MperiaPrinter.h"
 #include "PagoPrinter.h"
 #include "PrintJobFixture.h"
 #include "ReaJetPrinter.h"
+#include "ReinerPrinter.h"
 #include "SLCSPrinter.h"
 #include "SPPLPrinter.h"
 #include "SatoPrinter.h"
+#include "TSCPrinter.h"
+#include "TiflexPrinter.h"
+#include "ToshibaTECPrinter.h"
 #include "TwoPortsFixture.h"
 #include "UltimatePrinter.h"
+#include "ValentinPrinter.h"
 #include "VideojetWsiPrinter.h"
 #include "WeberBluhmPrinter.h"
 #include "XmlStatusPrinter.h"
@@ -56,6 +70,8 @@ const std::string STX = "\x02", ETX = "\x03", ESC = "\x1b";
 
 // What a row says unless it says otherwise.
 struct TRowDefaults {
+  // The port: a network port, unless the family's printers answer only on others.
+  static constexpr const wchar_t* PORT = L"LAN001";
   // How the healthy printer answers.
   template <class TPrinter>
   static void Script(TPrinter&) {}
@@ -63,8 +79,25 @@ struct TRowDefaults {
   // kept of it under the printer's name.
   template <class TPrinter>
   static void Prepare(CSpoolerStandIn&, const std::wstring& /*strPrinter*/, TPrinter&) {}
+  // How the printer stops answering for job A, and how it answers again after it: switched off,
+  // then on. A family whose exchange has several steps may let the printer stop in the middle.
+  template <class TPrinter>
+  static void StopAnswering(TPrinter& printer) {
+    printer.SwitchOff(true);
+  }
+  template <class TPrinter>
+  static void AnswerAgain(TPrinter& printer) {
+    printer.SwitchOff(false);
+  }
   // Offers in a row that take nothing before job A is ended with its answer still awaited.
   static constexpr int EMPTY_OFFERS_WHILE_AWAITED = 2;
+  // Offers in a row that take nothing before job A, kept until its write fails, is ended. A family
+  // that holds its job while the printer is not reached, and asks again, is kept for a few answer
+  // limits instead.
+  static constexpr int EMPTY_OFFERS_WHILE_KEPT = 1000;
+  // The least time between two status checks the family keeps, counted from the making of its
+  // handler too: a status query before it ends answers the stored status without asking.
+  static constexpr DWORD STATUS_CHECK_SPACING_MS = 0;
   // The longest the family waits for an answer (the reader's time-out).
   static constexpr DWORD LONGEST_ANSWER_MS = 20000;
 };
@@ -95,19 +128,20 @@ protected:
   void SetUp() override {
     TFixture::SetUp();
     this->UseLanguage(TFamily::LANGUAGE);
-    this->UseNetworkPort();
+    this->printer.WaitLikeANetworkPort();
+    OpenTheFreshPort();
     TFamily::Script(this->printer);
     TFamily::Prepare(this->spooler, this->strPrinter, this->printer);
   }
 
-  // Job A: the printer is switched off; the job is offered until nEmptyOffers offers in a row took
+  // Job A: the printer stops answering; the job is offered until nEmptyOffers offers in a row took
   // nothing (its answer still awaited) or a write failed, and ended. Then the printer is back.
   void JobToASwitchedOffPrinter(int nEmptyOffers) {
-    this->printer.SwitchOff(true);
+    TFamily::StopAnswering(this->printer);
     ASSERT_TRUE(this->StartJob());
     this->spooler.Write(this->hPort, TFamily::Job(), 65536, nEmptyOffers);
     this->spooler.EndDoc(this->hPort);
-    this->printer.SwitchOff(false);
+    TFamily::AnswerAgain(this->printer);
   }
   void JobToASwitchedOffPrinterEndedWhileItsAnswerIsAwaited() {
     JobToASwitchedOffPrinter(TFamily::EMPTY_OFFERS_WHILE_AWAITED);
@@ -115,7 +149,7 @@ protected:
   // The port closed and opened again: a fresh record and fresh handlers on the same printer.
   void OpenTheFreshPort() {
     this->spooler.ClosePort(this->hPort);
-    this->hPort = this->spooler.OpenPort(L"LAN001", this->strPrinter, this->printer);
+    this->hPort = this->spooler.OpenPort(TFamily::PORT, this->strPrinter, this->printer);
     ASSERT_NE(nullptr, this->hPort);
   }
 
@@ -143,6 +177,13 @@ protected:
     return seen;
   }
   TQuerySeen Query() {
+    if (TFamily::STATUS_CHECK_SPACING_MS != 0) {
+      // A family that spaces its checks is asked once the spacing is over (the tick count moves in
+      // steps of several milliseconds); the first query, from the stored status, makes the handler
+      // of a fresh port.
+      this->Block();
+      Sleep(TFamily::STATUS_CHECK_SPACING_MS + 100);
+    }
     TQuerySeen seen;
     const size_t cbSentBefore = this->printer.Received().size();
     const int nReadsBefore = this->printer.ReadCount();
@@ -197,7 +238,7 @@ TYPED_TEST_P(AfterAStoppedPrinter, TheNextStatusQueryAsksThePrinterAsOnAFreshPor
 }
 
 TYPED_TEST_P(AfterAStoppedPrinter, TheNextJobAfterAJobKeptUntilItFailedGoesAsOnAFreshPort) {
-  this->JobToASwitchedOffPrinter(1000);
+  this->JobToASwitchedOffPrinter(TypeParam::EMPTY_OFFERS_WHILE_KEPT);
   const TJobSeen seen = this->JobB();
   this->OpenTheFreshPort();
   this->ExpectSame(this->JobB(), seen);
@@ -228,7 +269,7 @@ protected:
 TYPED_TEST_SUITE_P(AnotherPortOfTheFamily);
 
 TYPED_TEST_P(AnotherPortOfTheFamily, GoesOnWhileAStoppedPrintersJobEndsAwaitingItsAnswer) {
-  this->printerA.SwitchOff(true);
+  TypeParam::StopAnswering(this->printerA);
   ASSERT_TRUE(this->StartJob(this->hPortA, this->PRINTER_A));
   this->spooler.Write(this->hPortA, TypeParam::Job(), 65536, TypeParam::EMPTY_OFFERS_WHILE_AWAITED);
   this->EndJobOnAInTheBackground();
@@ -781,6 +822,148 @@ using DirectOwnRows = ::testing::Types<Domino, DominoA, Kortho, Leibinger, Pago,
 INSTANTIATE_TYPED_TEST_SUITE_P(DirectOwn, AfterAStoppedPrinter, DirectOwnRows, FamilyName);
 
 // --- Direct-query families on the shared exchange ---
+
+// The settings record and the job-information record each ask the printer in the job (the
+// driver's default status check), and hold the label data until the answer came.
+std::string RecordsAndLabels() { return SettingsRecord({}) + "LABEL-1" + JobInformationRecord(1, 1, 0) + "LABEL-2"; }
+
+struct Brother : TRowDefaults {
+  static constexpr const char* NAME = "Brother";
+  using TPrinter = CBrotherPrinter;
+  static constexpr DWORD LANGUAGE = 69;
+  static constexpr const wchar_t* PORT = L"USB001";  // its printers answer on serial and USB ports only
+  static constexpr int EMPTY_OFFERS_WHILE_KEPT = 100;  // a printer not reached holds the job
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+struct Cab : TRowDefaults {
+  static constexpr const char* NAME = "Cab";
+  using TPrinter = CCabPrinter;
+  static constexpr DWORD LANGUAGE = 10;
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+struct Datamax : TRowDefaults {
+  static constexpr const char* NAME = "Datamax";
+  using TPrinter = CDatamaxPrinter;
+  static constexpr DWORD LANGUAGE = 14;
+  static constexpr DWORD LONGEST_ANSWER_MS = 5000;
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+struct Dodo : TRowDefaults {
+  static constexpr const char* NAME = "Dodo";
+  using TPrinter = CDodoPrinter;
+  static constexpr DWORD LANGUAGE = 62;
+  static std::string Job() { return RecordsAndLabels(); }  // only the job-information record asks
+};
+
+struct EasyPlug : TRowDefaults {
+  static constexpr const char* NAME = "EasyPlug";
+  using TPrinter = CEasyPlugPrinter;
+  static constexpr DWORD LANGUAGE = 18;
+  static constexpr int EMPTY_OFFERS_WHILE_KEPT = 20;  // a printer not reached holds the job
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+// The check behind each command reads the coder's answer to it.
+struct HitachiSerial : TRowDefaults {
+  static constexpr const char* NAME = "HitachiSerial";
+  using TPrinter = CHitachiPrinter;
+  static constexpr DWORD LANGUAGE = 31;
+  static constexpr DWORD LONGEST_ANSWER_MS = 5000;
+  static void Script(CHitachiPrinter& printer) { printer.SetSerial(true); }
+  static std::string Job() { return "\x02" "CMD1\x03" + ESC + "##\x06" + "\x02" "CMD2\x03" + ESC + "##\x06" + "MORE"; }
+};
+
+struct HitachiModbus : TRowDefaults {
+  static constexpr const char* NAME = "HitachiModbus";
+  using TPrinter = CHitachiPrinter;
+  static constexpr DWORD LANGUAGE = 44;
+  static std::string Job() {
+    return CHitachiPrinter::WriteSingleRegister(1, 3, 0x0102) + ESC + "##\x06" +
+           CHitachiPrinter::WriteMultipleRegisters(2, 10, {1, 2, 3}) + ESC + "##\x06" + "MORE";
+  }
+};
+
+struct Imaje : TRowDefaults {
+  static constexpr const char* NAME = "Imaje";
+  using TPrinter = CImajePrinter;
+  static constexpr DWORD LANGUAGE = 8;
+  static constexpr DWORD LONGEST_ANSWER_MS = 5000;
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+struct Leonardo : TRowDefaults {
+  static constexpr const char* NAME = "Leonardo";
+  using TPrinter = CLeonardoPrinter;
+  static constexpr DWORD LANGUAGE = 43;
+  static std::string Job() { return SettingsRecord({}) + "LASERFILE"; }  // only the settings record asks
+};
+
+struct MPCL : TRowDefaults {
+  static constexpr const char* NAME = "MPCL";
+  using TPrinter = CMPCLPrinter;
+  static constexpr DWORD LANGUAGE = 64;
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+// The printer reports an online data error and stops answering while its answer to "{J,4}" is
+// awaited. On a USB port the four seconds of that wait outlast job A.
+struct MPCLFollowUp : MPCL {
+  static constexpr const char* NAME = "MPCLFollowUp";
+  static constexpr const wchar_t* PORT = L"USB001";
+  static void StopAnswering(CMPCLPrinter& printer) {
+    printer.SetStatus('H', '@');
+    printer.AnswerOnly(1);
+  }
+  static void AnswerAgain(CMPCLPrinter& printer) {
+    printer.SetStatus('@', '@');
+    printer.AnswerOnly(-1);
+  }
+};
+
+struct Reiner : TRowDefaults {
+  static constexpr const char* NAME = "Reiner";
+  using TPrinter = CReinerPrinter;
+  static constexpr DWORD LANGUAGE = 36;
+  static constexpr DWORD STATUS_CHECK_SPACING_MS = 10000;  // its status is asked at most every ten seconds
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+struct Tiflex : TRowDefaults {
+  static constexpr const char* NAME = "Tiflex";
+  using TPrinter = CTiflexPrinter;
+  static constexpr DWORD LANGUAGE = 59;
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+struct ToshibaTEC : TRowDefaults {
+  static constexpr const char* NAME = "ToshibaTEC";
+  using TPrinter = CToshibaTECPrinter;
+  static constexpr DWORD LANGUAGE = 67;
+  static constexpr int EMPTY_OFFERS_WHILE_KEPT = 20;  // a printer not reached holds the job
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+struct TSC : TRowDefaults {
+  static constexpr const char* NAME = "TSC";
+  using TPrinter = CTSCPrinter;
+  static constexpr DWORD LANGUAGE = 45;
+  static constexpr int EMPTY_OFFERS_WHILE_KEPT = 20;  // a printer not reached holds the job
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+struct Valentin : TRowDefaults {
+  static constexpr const char* NAME = "Valentin";
+  using TPrinter = CValentinPrinter;
+  static constexpr DWORD LANGUAGE = 52;
+  static std::string Job() { return RecordsAndLabels(); }
+};
+
+using DirectQueryRows = ::testing::Types<Brother, Cab, Datamax, Dodo, EasyPlug, HitachiSerial, HitachiModbus, Imaje,
+                                         Leonardo, MPCL, MPCLFollowUp, Reiner, Tiflex, ToshibaTEC, TSC, Valentin>;
+INSTANTIATE_TYPED_TEST_SUITE_P(DirectQuery, AfterAStoppedPrinter, DirectQueryRows, FamilyName);
 
 // A stopped printer's job that ends on a command whose answer is awaited: Sato's handshake, Weber
 // Bluhm's ESC "EX".

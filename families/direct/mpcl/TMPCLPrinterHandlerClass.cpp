@@ -58,6 +58,11 @@ void TMPCLPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
   }
 }
 
+void TMPCLPrinterHandlerClass::AbandonExchanges() {
+  m_bFollowUp = false;
+  TDirectQueryHandlerClass::AbandonExchanges();
+}
+
 bool TMPCLPrinterHandlerClass::DecodeStatus(BYTE nFirst, BYTE nSecond, TPrinterStatus* pStatus) {
   CStatusBitDecoder decoder(*pStatus);
   if (nFirst == '?' && nSecond == '?') {

@@ -12,6 +12,8 @@ const std::string FOLLOW_UP_ANSWER = "{J,4,00000,00000}\r\n";
 
 void CMPCLPrinter::SetStatus(char chFirst, char chSecond) { SetLocked(m_strStatus, std::string{chFirst, chSecond}); }
 
+void CMPCLPrinter::AnswerOnly(int nAnswers) { SetLocked(m_nAnswersLeft, nAnswers); }
+
 int CMPCLPrinter::StatusQueries() const { return RequestCount(STATUS_QUERY); }
 
 int CMPCLPrinter::FollowUps() const { return RequestCount(FOLLOW_UP); }
@@ -23,5 +25,7 @@ CMPCLPrinter::TScan CMPCLPrinter::ScanRequest(std::string_view bytes) const {
 }
 
 std::string CMPCLPrinter::Answer(std::string_view, const std::string& strKind) {
+  if (m_nAnswersLeft == 0) return {};
+  if (m_nAnswersLeft > 0) --m_nAnswersLeft;
   return strKind == STATUS_QUERY ? ENQ + m_strStatus : FOLLOW_UP_ANSWER;
 }
