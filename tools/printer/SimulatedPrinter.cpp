@@ -34,7 +34,7 @@ void CSimulatedPrinter::QueueReplyLocked(const TReply& reply) {
 }
 
 void CSimulatedPrinter::SendLocked(const std::string& strBytes) {
-  if (strBytes.empty()) return;
+  if (strBytes.empty() || m_bSwitchedOff) return;
   if (m_bSilent)
     m_vecHeld.push_back(strBytes);
   else

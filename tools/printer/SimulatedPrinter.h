@@ -45,7 +45,7 @@ public:
   // A printer switched off, its cable out or its network gone: the port takes every write, but the
   // printer gets none of it and answers nothing, then or later. Switched on again, it answers what
   // it gets from then on.
-  void SwitchOff(bool bOff);
+  virtual void SwitchOff(bool bOff);
   // A network port: a read with nothing to read waits for the printer's answer up to the read
   // time-out the monitor set last (ReadTotalTimeoutConstant; dwReadTimeoutMs until it sets one) and
   // returns as soon as bytes are there. Otherwise an empty read returns at once.
@@ -87,10 +87,11 @@ protected:
     std::lock_guard<std::mutex> lock(m_mutex);
     field = std::forward<U>(value);
   }
-  // A family simulator's answer: queued at once, or held while the printer is silent.
+  // A family simulator's answer: queued at once, held while the printer is silent, or never sent
+  // while it is switched off.
   void SendLocked(const std::string& strBytes);
-  // Whether the printer is switched off (SwitchOff): a family simulator that answers by itself
-  // (a greeting, a record of its lower port) answers nothing then.
+  // Whether the printer is switched off (SwitchOff): a family simulator whose printer hands over
+  // anything besides its answers (a record of its lower port) hands over nothing then.
   bool IsSwitchedOffLocked() const { return m_bSwitchedOff; }
 
   mutable std::mutex m_mutex;

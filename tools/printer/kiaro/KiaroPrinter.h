@@ -19,8 +19,8 @@ public:
 
   // What the library reads of the printer, as the stand-in's "key=value" lines ("main=2").
   void SetStatus(const std::string& strScenario);
-  // Hides the port's switch: the library's answers stop and come back with the port's.
-  void SwitchOff(bool bOff);
+  // The library's answers stop and come back with the port's.
+  void SwitchOff(bool bOff) override;
   // The driver's dependent files: its user interface, the library (none when empty), the
   // model-text file and the model file.
   std::vector<std::wstring> DependentFiles(const std::wstring& strLibrary) const;

@@ -98,7 +98,7 @@ BOOL CReaJetPrinter::StartDocPort(TLowerPort& port, LPCWSTR pPrinterName, DWORD 
                                   LPBYTE pDocInfo) {
   if (!CSimulatedPrinter::StartDocPort(port, pPrinterName, dwJobId, dwLevel, pDocInfo)) return FALSE;
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (!IsSwitchedOffLocked()) SendLocked(GREETING);
+  SendLocked(GREETING);
   return TRUE;
 }
 
