@@ -136,15 +136,15 @@ protected:
 
   // Job A: the printer stops answering; the job is offered until nEmptyOffers offers in a row took
   // nothing (its answer still awaited) or a write failed, and ended. Then the printer is back.
-  void JobToASwitchedOffPrinter(int nEmptyOffers) {
+  void JobToAStoppedPrinter(int nEmptyOffers) {
     TFamily::StopAnswering(this->printer);
     ASSERT_TRUE(this->StartJob());
     this->spooler.Write(this->hPort, TFamily::Job(), 65536, nEmptyOffers);
     this->spooler.EndDoc(this->hPort);
     TFamily::AnswerAgain(this->printer);
   }
-  void JobToASwitchedOffPrinterEndedWhileItsAnswerIsAwaited() {
-    JobToASwitchedOffPrinter(TFamily::EMPTY_OFFERS_WHILE_AWAITED);
+  void JobToAStoppedPrinterEndedWhileItsAnswerIsAwaited() {
+    JobToAStoppedPrinter(TFamily::EMPTY_OFFERS_WHILE_AWAITED);
   }
   // The port closed and opened again: a fresh record and fresh handlers on the same printer.
   void OpenTheFreshPort() {
@@ -216,14 +216,14 @@ protected:
 TYPED_TEST_SUITE_P(AfterAStoppedPrinter);
 
 TYPED_TEST_P(AfterAStoppedPrinter, TheNextJobRightAfterGoesAsOnAFreshPort) {
-  this->JobToASwitchedOffPrinterEndedWhileItsAnswerIsAwaited();
+  this->JobToAStoppedPrinterEndedWhileItsAnswerIsAwaited();
   const TJobSeen seen = this->JobB();
   this->OpenTheFreshPort();
   this->ExpectSame(this->JobB(), seen);
 }
 
 TYPED_TEST_P(AfterAStoppedPrinter, TheNextJobAfterTheLongestAnswerLimitGoesAsOnAFreshPort) {
-  this->JobToASwitchedOffPrinterEndedWhileItsAnswerIsAwaited();
+  this->JobToAStoppedPrinterEndedWhileItsAnswerIsAwaited();
   Sleep(TypeParam::LONGEST_ANSWER_MS);
   const TJobSeen seen = this->JobB();
   this->OpenTheFreshPort();
@@ -231,14 +231,14 @@ TYPED_TEST_P(AfterAStoppedPrinter, TheNextJobAfterTheLongestAnswerLimitGoesAsOnA
 }
 
 TYPED_TEST_P(AfterAStoppedPrinter, TheNextStatusQueryAsksThePrinterAsOnAFreshPort) {
-  this->JobToASwitchedOffPrinterEndedWhileItsAnswerIsAwaited();
+  this->JobToAStoppedPrinterEndedWhileItsAnswerIsAwaited();
   const TQuerySeen seen = this->Query();
   this->OpenTheFreshPort();
   this->ExpectSame(this->Query(), seen);
 }
 
 TYPED_TEST_P(AfterAStoppedPrinter, TheNextJobAfterAJobKeptUntilItFailedGoesAsOnAFreshPort) {
-  this->JobToASwitchedOffPrinter(TypeParam::EMPTY_OFFERS_WHILE_KEPT);
+  this->JobToAStoppedPrinter(TypeParam::EMPTY_OFFERS_WHILE_KEPT);
   const TJobSeen seen = this->JobB();
   this->OpenTheFreshPort();
   this->ExpectSame(this->JobB(), seen);
@@ -274,7 +274,7 @@ TYPED_TEST_P(AnotherPortOfTheFamily, GoesOnWhileAStoppedPrintersJobEndsAwaitingI
   this->spooler.Write(this->hPortA, TypeParam::Job(), 65536, TypeParam::EMPTY_OFFERS_WHILE_AWAITED);
   this->EndJobOnAInTheBackground();
 
-  const TPrinterStatus status = this->Block(this->hPortB);
+  const TPrinterStatus status = StatusBlock(this->spooler, this->hPortB);
   const std::string strJob = TypeParam::Job();
   ASSERT_TRUE(this->StartJob(this->hPortB, this->PRINTER_B));
   const CSpoolerStandIn::TWriteOutcome outcome = this->spooler.Write(this->hPortB, strJob);

@@ -32,7 +32,7 @@ protected:
 
 TEST_F(TwoPorts, AnotherPortsFirstStatusQueryDoesNotWaitForAFailedJobsEnd) {
   FailJobOnA();
-  const TPrinterStatus status = Block(hPortB);
+  const TPrinterStatus status = StatusBlock(spooler, hPortB);
   EXPECT_TRUE(DoneWhileAsJobEnds());
   EXPECT_EQ(static_cast<DWORD>(PRINTER_STATUS_SIZE), status.cbSize);
 }
@@ -67,7 +67,7 @@ TEST_F(TwoPorts, AQueryThatCreatesAHandlerWhileAJobRunsNeitherWaitsNorBargesInto
   ASSERT_TRUE(StartJob(hPortB, PRINTER_B));
   ASSERT_TRUE(spooler.Write(hPortB, "^XA").bResult);
   FailJobOnA();
-  const TPrinterStatus status = Block(hPortB, L"QVMGetStatusZPL");
+  const TPrinterStatus status = StatusBlock(spooler, hPortB, L"QVMGetStatusZPL");
   EXPECT_TRUE(spooler.Write(hPortB, "^FDB^XZ").bResult);
   EXPECT_TRUE(spooler.EndDoc(hPortB));
   EXPECT_TRUE(DoneWhileAsJobEnds());

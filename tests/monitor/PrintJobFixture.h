@@ -17,6 +17,16 @@ const wchar_t* const PRINTER = L"Label Printer";
 // The status application's request for the full status report, never answered from the cache.
 const wchar_t* const FULL_STATUS = LR"({"version":1,"responseType":"status3","clearCacheTimeout":0})";
 
+// The status application's "QVMGetStatus" (or another status value name) into a whole block.
+inline TPrinterStatus StatusBlock(CSpoolerStandIn& spooler, HANDLE hPort,
+                                  const std::wstring& strValueName = L"QVMGetStatus") {
+  const CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, strValueName, sizeof(TPrinterStatus));
+  EXPECT_TRUE(answer.bResult);
+  TPrinterStatus status{};
+  memcpy(&status, answer.strOutput.data(), std::min(answer.strOutput.size(), sizeof(status)));
+  return status;
+}
+
 template <class TPrinter>
 class CPrintJobFixture : public ::testing::Test {
 protected:
@@ -45,13 +55,7 @@ protected:
   }
   void UseLanguage(DWORD dwBiDirType) { SetDevmode(CDriverDevmode(200).LayoutA(dwBiDirType).Bytes()); }
   // "QVMGetStatus" into a whole block.
-  TPrinterStatus Block() {
-    CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, L"QVMGetStatus", sizeof(TPrinterStatus));
-    EXPECT_TRUE(answer.bResult);
-    TPrinterStatus status{};
-    memcpy(&status, answer.strOutput.data(), std::min(answer.strOutput.size(), sizeof(status)));
-    return status;
-  }
+  TPrinterStatus Block() { return StatusBlock(spooler, hPort); }
   DWORD QueueJob() {
     DWORD dwJobId = m_dwNextJob++;
     spooler.Model().AddJob(strPrinter, {dwJobId, L"Labels", 0, {}, {}});

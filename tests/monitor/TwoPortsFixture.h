@@ -4,14 +4,11 @@
 // background while a test drives port B.
 
 #include "DriverDevmode.h"
-#include "PrinterStatus.h"
-#include "SpoolerStandIn.h"
+#include "PrintJobFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -47,14 +44,6 @@ protected:
     const DWORD dwJobId = m_dwNextJob++;
     spooler.Model().AddJob(pPrinter, {dwJobId, L"Labels", 0, {}, {}});
     return spooler.StartDoc(hPort, pPrinter, dwJobId, L"Labels");
-  }
-  // "QVMGetStatus" into a whole block; the block stays empty when the call failed.
-  TPrinterStatus Block(HANDLE hPort, const std::wstring& strValueName = L"QVMGetStatus") {
-    const CSpoolerStandIn::TDataAnswer answer = spooler.GetPrinterData(hPort, strValueName, sizeof(TPrinterStatus));
-    EXPECT_TRUE(answer.bResult);
-    TPrinterStatus status{};
-    memcpy(&status, answer.strOutput.data(), std::min(answer.strOutput.size(), sizeof(status)));
-    return status;
   }
 
   // Ends A's job on a thread of its own and returns once the end is under way.
