@@ -14,9 +14,9 @@ BOOL TDirectQueryHandlerClass::EndDocument() {
   return TPortHandlerClass::EndDocument();
 }
 
-void TDirectQueryHandlerClass::AbandonExchanges() {
-  if (m_pCommunicator) m_pCommunicator->Reset();
-  TPortHandlerClass::AbandonExchanges();
+bool TDirectQueryHandlerClass::AbandonExchanges() {
+  const bool bUnanswered = m_pCommunicator && m_pCommunicator->Abandon();
+  return TPortHandlerClass::AbandonExchanges() || bUnanswered;
 }
 
 DWORD TDirectQueryHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD, DWORD) {

@@ -35,7 +35,7 @@ public:
   // An exchange a job left open is dropped: the job's end asks afresh.
   BOOL EndDocument() override;
   // And so is one the job's end left open: the next job and query start with a fresh request.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   // "QVMGetStatus": PollStatus without a state word, one step or until done; the status word is the
   // block's status code.
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,

@@ -181,8 +181,9 @@ public:
   // Drops whatever the job still awaits from the printer: a request sent and not answered, a
   // reader armed with the job's start time and limit, the family's job-time flags. EndDocument
   // calls it under the handler's lock once the job's last command and end-of-job status have run.
-  // A family that keeps an exchange or job state of its own drops it and calls its base.
-  virtual void AbandonExchanges() {}
+  // A family that keeps an exchange or job state of its own drops it and calls its base. Answers
+  // whether a request of the job went unanswered: the printer then counts as not reached.
+  virtual bool AbandonExchanges() { return false; }
 
   // The transfer of the pass-through and file commands: into the application's own document, or
   // into one opened for it when bPort is set and the port is idle.
@@ -243,6 +244,9 @@ protected:
   // The status block for the current job: names and the job-information count.
   TPrinterStatus NewJobStatusBlock();
   void Publish(const TPrinterStatus& status);
+  // A status check's block into the shared memory; a family whose printer reports by itself
+  // publishes no "not reached" of a check (its own report follows).
+  void PublishCheckedStatus(const TPrinterStatus& status);
 
   // Several polled families ask nothing during a job when the driver's settings turned in-band
   // status requests off, or for a job-information record.
@@ -271,6 +275,9 @@ protected:
   DWORD m_dwStatusCheckTimeout = 0;  // seconds
   DWORD m_dwStatusCheckType = STATUS_CHECK_DEFAULT;
   DWORD m_bTimedCheck = 1;  // status checks are spaced by m_dwStatusCheckTimeout
+  // The last job ended with a request unanswered: its "not reached" is no answer of the printer,
+  // so the next check asks, however short the time since the last one.
+  bool m_bCheckDueAfterJob = false;
   DWORD m_dwMaximumLabelsOnPrinter = 0;
   DWORD m_dwLabelsOnPrinter = 0;
   DWORD m_bJobOk = 0;

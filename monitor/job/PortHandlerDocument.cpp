@@ -90,6 +90,10 @@ void TPortHandlerClassCommon::Publish(const TPrinterStatus& status) {
   if (m_pSharedMemory && (m_pSharedMemory->IsOpened() || m_pSharedMemory->Reopen())) m_pSharedMemory->Publish(status);
 }
 
+void TPortHandlerClassCommon::PublishCheckedStatus(const TPrinterStatus& status) {
+  if (!HasUnsolicitedStatus() || status.nStatusCode != STATUS_CODE_NO_ANSWER) Publish(status);
+}
+
 void TPortHandlerClassCommon::StoreJobStatus(WORD wState, WORD wKind) {
   SHORT anValues[JOB_STATUS_VALUE_COUNT];
   for (size_t i = 0; i < JOB_STATUS_VALUE_COUNT; ++i)
@@ -345,8 +349,15 @@ BOOL TPortHandlerClassCommon::EndDocument() {
 
   CCriticalSectionLock handlerLock(m_csHandler);
   // The job's last command and its end-of-job status have run: nothing the job asked is awaited
-  // any more, so the next job and the next status query start as on a freshly opened port.
-  AbandonExchanges();
+  // any more, so the next job and the next status query start as on a freshly opened port. A
+  // request left unanswered says the printer was not reached; what earlier requests brought was
+  // the printer's answer and stays.
+  if (AbandonExchanges()) {
+    m_PrinterStatus.nStatusCode = STATUS_CODE_NO_ANSWER;
+    m_PrinterStatus.anNativeCodes[0] = -1;
+    PublishCheckedStatus(m_PrinterStatus);
+    m_bCheckDueAfterJob = true;
+  }
   m_dwActivity = ACTIVITY_IDLE;
   SetState(IDLE);
   const EPortType eType = GetPortType(m_strPortName.c_str());

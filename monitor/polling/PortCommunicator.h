@@ -168,6 +168,12 @@ public:
   DWORD Send(DWORD* pcbWritten);
   DWORD Read();
   void Reset();
+  // Drops the exchange under way, as Reset; answers whether its reply was still awaited.
+  bool Abandon() {
+    const bool bAwaited = m_pPortReader->IsArmed();
+    Reset();
+    return bAwaited;
+  }
   // Replies that are ESC ACK ... or ESC NAK ..., each closed by its 3-byte terminator.
   void SetAckNakResponse(const BYTE (&abAckTerminator)[3], const BYTE (&abNakTerminator)[3]);
 

@@ -80,7 +80,8 @@ DWORD TPortHandlerClassCommon::IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) {
   // In print mode 2 a known status serves until a query is forced.
   if (dwForce || m_dwPrintMode != 2 || nCode == STATUS_CODE_NONE_YET || nCode == STATUS_CODE_NO_ANSWER) {
     auto timeTest = [&]() -> DWORD {
-      return !m_bTimedCheck || m_pSystem->GetTickCount() - m_dwLastStatusTick >= m_dwStatusCheckTimeout * 1000;
+      return !m_bTimedCheck || m_bCheckDueAfterJob ||
+             m_pSystem->GetTickCount() - m_dwLastStatusTick >= m_dwStatusCheckTimeout * 1000;
     };
     const DWORD t = m_dwStatusCheckType;
     if (m_dwStatusRequestMode == 1) {
@@ -196,8 +197,15 @@ DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResu
     return 1;
   }
   if (!m_pSharedMemory) m_pSharedMemory = std::make_unique<TSharedMemory>();
-  TPrinterStatus status = m_dwPrintMode == 2 ? m_PrinterStatus : NewJobStatusBlock();
-  if (RequestStatus(&status, GetId(), &m_dwActivity, nMode, pdwResult)) m_dwLastStatusTick = m_pSystem->GetTickCount();
+  const TPrinterStatus jobStatus = NewJobStatusBlock();
+  TPrinterStatus status = m_dwPrintMode == 2 ? m_PrinterStatus : jobStatus;
+  // The family writes the printer's status into the block as it learns it; until then the block
+  // says that the answer is awaited.
+  status.nStatusCode = STATUS_CODE_IN_PROGRESS;
+  if (RequestStatus(&status, GetId(), &m_dwActivity, nMode, pdwResult)) {
+    m_dwLastStatusTick = m_pSystem->GetTickCount();
+    m_bCheckDueAfterJob = false;
+  }
   if (m_dwMaximumLabelsOnPrinter != 0 && m_dwMaximumLabelsOnPrinter < m_dwLabelsOnPrinter) {
     // The printer holds more labels than allowed: the end of the job asks again.
     *pdwResult = 0;
@@ -206,8 +214,16 @@ DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResu
   m_bTimedCheck = *pdwResult;
   m_dwLastPublishTick = m_pSystem->GetTickCount();
   m_bUnsolicitedStatus = 0;
+  if (status.nStatusCode == STATUS_CODE_IN_PROGRESS) {
+    // The check learnt nothing of the printer (its answer is still awaited, or the family asks
+    // nothing in this mode): the status stays what the printer last gave, never a "ready" it did
+    // not send; only the job's name and counter move on.
+    status = m_PrinterStatus;
+    memcpy(status.szJobName, jobStatus.szJobName, sizeof(status.szJobName));
+    status.dwJobCounter = jobStatus.dwJobCounter;
+  }
   m_PrinterStatus = status;
-  if (!HasUnsolicitedStatus() || status.nStatusCode != STATUS_CODE_NO_ANSWER) Publish(status);
+  PublishCheckedStatus(status);
   return 1;
 }
 
@@ -226,6 +242,7 @@ bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus,
                                     TStatusRequest&) {
   GetStatusFromPrinter(pStatusWord, pStatus, GetId(), dwVersion);
   m_dwLastStatusTick = m_pSystem->GetTickCount();
+  m_bCheckDueAfterJob = false;
   *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
   LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
   m_PrinterStatus = *pStatus;
@@ -239,6 +256,7 @@ bool TPortHandlerClassContainer::QueryStatus(DWORD* pStatusWord, TPrinterStatus*
   TStatusQueryContext context{0, pStatusWord, pStatus, &dwCallResult, &dwCheckResult, &result};
   GetStatusFromPrinter(request, context, dwVersion);
   m_dwLastStatusTick = m_pSystem->GetTickCount();
+  m_bCheckDueAfterJob = false;
   LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
   m_PrinterStatus = *pStatus;
   m_pJsonDocument->Clear();

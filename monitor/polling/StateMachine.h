@@ -124,6 +124,7 @@ public:
   DWORD RunStep(TStatusRequest& request, TStatusQueryContext& context, CPortCommunicator& communicator,
                 const std::string* pJobData = nullptr) {
     FillCommandStates(request, context, communicator);
+    m_bReplied = false;
     memset(context.m_pStatus->anNativeCodes, 0, sizeof(context.m_pStatus->anNativeCodes));
     memset(context.m_pStatus->awLevels, 0, sizeof(context.m_pStatus->awLevels));
     context.m_pResult->m_ePrinterType = GetPrinterTypeFromBiDirType(request.m_dwBiDirType);
@@ -158,6 +159,7 @@ public:
         return SENDER_STAY;
       case COMM_COMPLETE: {
         m_dwRetryCount = 0;
+        m_bReplied = true;
         std::string strReply = communicator.GetResponse(sender.IsFramedResponse());
         if (strReply.empty()) return SENDER_FAILED;
         try {
@@ -196,6 +198,7 @@ public:
   };
 
   DWORD m_dwRetryCount = 0;
+  bool m_bReplied = false;  // the last step's state got the printer's reply
   std::vector<TChainEntry> m_vecChain;
   E m_eChainStart, m_eDefaultNext, m_eFailTarget;
   E m_eCurrentState;

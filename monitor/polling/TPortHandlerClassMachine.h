@@ -43,20 +43,13 @@ public:
     return TPortHandlerClassContainer::EndDocument();
   }
 
-  // Whatever those left awaited goes with the job, and the chain starts again at Init. A chain the
-  // job left unfinished never got the printer's answer: the status the job stored last says the
-  // printer was not reached, never what the unfinished steps had gathered (it answers the queries
-  // while the check type keeps them from asking), and the next query asks the printer instead of
-  // serving that status within the time between status checks.
-  void AbandonExchanges() override {
-    if (m_Machine.m_eCurrentState != m_Machine.m_eInitState) {
-      m_PrinterStatus.nStatusCode = STATUS_CODE_NO_ANSWER;
-      m_PrinterStatus.anNativeCodes[0] = -1;
-      m_bTimedCheck = 0;
-    }
-    if (m_pPortCommunicator) m_pPortCommunicator->Reset();
+  // Whatever those left awaited goes with the job, and the chain starts again at Init. A request
+  // still awaiting its reply says the printer was not reached; a chain cut short after answered
+  // steps keeps what the printer answered.
+  bool AbandonExchanges() override {
+    const bool bUnanswered = m_pPortCommunicator && m_pPortCommunicator->Abandon();
     m_Machine.Restart(this);
-    TPortHandlerClassContainer::AbandonExchanges();
+    return TPortHandlerClassContainer::AbandonExchanges() || bUnanswered;
   }
 
   DWORD GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context, DWORD) override {
@@ -105,6 +98,9 @@ public:
       context.m_pResult->m_eOperationState = OPERATION_NOT_ACCESSIBLE;
       dwAnswer = STEP_ERROR;
     }
+    // A step whose request is still awaited (or that asked nothing) learnt nothing of the printer:
+    // the block says so, and the status stays what the printer last gave.
+    if (dwAnswer != STEP_ERROR && !m_Machine.m_bReplied) context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
     if (dwAnswer == STEP_CONTINUE) {
       *context.m_pCheckResult = 0;
       *context.m_pCallResult = 1;

@@ -254,26 +254,34 @@ TEST_F(StatusEngine, AJobTimeStepWithoutAnAnswerStopsTheJob) {
   EXPECT_EQ(Test_Init, handler.State());
 }
 
-// The end of a job drops the exchange a job-time step still awaits. The status the handler stored
-// stays when the chain had ended; a chain left waiting leaves it "not reached".
-TEST_F(StatusEngine, AJobsEndLeavesTheStatusOfAnUnfinishedChainNotReached) {
-  TQuery query;
-  Answer("ok\n");
-  Answer("ok\n");
-  handler.RequestStatusFromPrinter(query.request, query.context);
-  handler.RequestStatusFromPrinter(query.request, query.context);
-  ASSERT_EQ(Test_Init, handler.State());
-  const LONG nStored = handler.PrinterStatus().nStatusCode;
-  ASSERT_NE(-1, nStored);
-  handler.AbandonExchanges();
-  EXPECT_EQ(nStored, handler.PrinterStatus().nStatusCode);
+// A job-time check stores what the printer answered; a step whose reply is still awaited learnt
+// nothing and leaves that status as it was, never the "ready" of a step with no entries.
+TEST_F(StatusEngine, AJobTimeStepAwaitingItsReplyLeavesTheStoredStatus) {
+  DWORD dwResult = 0;
+  Answer("warn\n");
+  handler.UpdateAndPublishStatus(STATUS_MODE_SETTINGS_RECORD, &dwResult);
+  ASSERT_EQ(Test_B, handler.State());
+  ASSERT_EQ(1, handler.PrinterStatus().nStatusCode);  // the warning, as the test family counts it
+  handler.UpdateAndPublishStatus(STATUS_MODE_SETTINGS_RECORD, &dwResult);
+  ASSERT_EQ(Test_B, handler.State());
+  EXPECT_EQ(1, handler.PrinterStatus().nStatusCode);
+}
 
-  handler.RequestStatusFromPrinter(query.request, query.context);  // A asked, no answer yet
-  ASSERT_EQ(Test_A, handler.State());
-  handler.AbandonExchanges();
+// The end of a job drops the exchange a job-time step still awaits, and tells that its request
+// went unanswered; a chain cut short after an answered step leaves nothing unanswered.
+TEST_F(StatusEngine, AJobsEndTellsWhetherTheJobLeftARequestUnanswered) {
+  DWORD dwResult = 0;
+  Answer("warn\n");
+  handler.UpdateAndPublishStatus(STATUS_MODE_SETTINGS_RECORD, &dwResult);
+  ASSERT_EQ(Test_B, handler.State());
+  EXPECT_FALSE(handler.AbandonExchanges());
   EXPECT_EQ(Test_Init, handler.State());
-  EXPECT_EQ(-1, handler.PrinterStatus().nStatusCode);
-  EXPECT_EQ(-1, handler.PrinterStatus().anNativeCodes[0]);
+  EXPECT_EQ(1, handler.PrinterStatus().nStatusCode);
+
+  handler.UpdateAndPublishStatus(STATUS_MODE_SETTINGS_RECORD, &dwResult);  // A asked, no answer yet
+  ASSERT_EQ(Test_A, handler.State());
+  EXPECT_TRUE(handler.AbandonExchanges());
+  EXPECT_EQ(Test_Init, handler.State());
   EXPECT_FALSE(handler.Port().Writer().IsPending());
 }
 

@@ -172,12 +172,12 @@ BOOL TVJ_ClarityPrinterHandlerClass::EndDocument() {
   return TPortHandlerClassContainer::EndDocument();
 }
 
-void TVJ_ClarityPrinterHandlerClass::AbandonExchanges() {
-  if (m_pPortCommunicator) m_pPortCommunicator->Reset();
+bool TVJ_ClarityPrinterHandlerClass::AbandonExchanges() {
+  const bool bUnanswered = m_pPortCommunicator && m_pPortCommunicator->Abandon();
   // No half chain is left to the next status query, and no wait's start to the next job.
   m_nPollState = 0;
   m_dwHandshakeStart = NO_HANDSHAKE;
-  TPortHandlerClassContainer::AbandonExchanges();
+  return TPortHandlerClassContainer::AbandonExchanges() || bUnanswered;
 }
 
 // --- The status poll ---

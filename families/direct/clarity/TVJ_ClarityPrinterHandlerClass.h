@@ -23,7 +23,7 @@ class TVJ_ClarityPrinterHandlerClass : public TPortHandlerClassContainer {
   BOOL EndDocument() override;
   // What the job still awaits goes with it: the printer's answer to a job frame (a wait that only
   // reads), the poll that the job's end asked for, and the start of the wait for the printer.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD IsFamilyOptionSet() override { return 1; }
   // A stored level word back into a percentage.
   DWORD ConvertLevelValue(DWORD dwValue) override { return dwValue - LEVEL_OFFSET; }

@@ -160,11 +160,11 @@ DWORD TDominoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD d
   return 1;
 }
 
-void TDominoPrinterHandlerClass::AbandonExchanges() {
+bool TDominoPrinterHandlerClass::AbandonExchanges() {
   // A coder that does not answer in the next job must hold it at the status marker as on a freshly
   // opened port, not let it go on for labels an earlier job counted.
   m_nQuantity = 0;
-  TPortHandlerClass::AbandonExchanges();
+  return TPortHandlerClass::AbandonExchanges();
 }
 
 DWORD TDominoPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,

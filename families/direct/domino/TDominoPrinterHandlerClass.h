@@ -18,7 +18,7 @@ public:
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
   // The counter read in a job counts only for that job's sections.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
 
   // The coder's status into nStatus and the block's status code (when given): 1 when asked, also
   // when no status came within the routine's time (the block then says the coder was not reached);

@@ -267,9 +267,9 @@ BOOL TDominoAPrinterHandlerClass::EndDocument() {
   return TDirectQueryHandlerClass::EndDocument();
 }
 
-void TDominoAPrinterHandlerClass::AbandonExchanges() {
+bool TDominoAPrinterHandlerClass::AbandonExchanges() {
   m_dwJobStatusPhase = 3;
-  TDirectQueryHandlerClass::AbandonExchanges();
+  return TDirectQueryHandlerClass::AbandonExchanges();
 }
 
 void TDominoAPrinterHandlerClass::SetStatus(LONG nCode, const wchar_t* pszFormat, ...) {

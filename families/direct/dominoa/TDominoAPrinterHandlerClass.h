@@ -64,7 +64,7 @@ public:
   BOOL EndDocument() override;
   // The error text of a failed status poll is its own job's: the next job's first good poll has
   // none to put "Printing" over, as on a freshly opened port.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   // "QVMGetStatus": the four exchanges in a document of their own, at most every 20 seconds (the
   // stored block answers in between); DOMAX and DOMDUO are never asked.
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,

@@ -374,9 +374,9 @@ DWORD TIntermecPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD
   return 1;
 }
 
-void TIntermecPrinterHandlerClass::AbandonExchanges() {
-  if (m_pPortCommunicator) m_pPortCommunicator->Reset();
-  TPortHandlerClass::AbandonExchanges();
+bool TIntermecPrinterHandlerClass::AbandonExchanges() {
+  const bool bUnanswered = m_pPortCommunicator && m_pPortCommunicator->Abandon();
+  return TPortHandlerClass::AbandonExchanges() || bUnanswered;
 }
 
 DWORD TIntermecPrinterHandlerClass::ReadBackData(DWORD dwPhase, DWORD dwParameter, DWORD* pdwResult,

@@ -24,7 +24,7 @@ public:
   DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
                       DWORD* pdwResult) override;
   // A DP report the job still awaits is dropped with the job: the next job and query ask afresh.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD ReadBackData(DWORD dwPhase, DWORD dwParameter, DWORD* pdwResult, LPBYTE* ppBuffer,
                      DWORD* pcbBuffer) override;
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;

@@ -111,9 +111,9 @@ BOOL TMacsaPrinterHandlerClass::EndDocument() {
   return TDirectQueryHandlerClass::EndDocument();
 }
 
-void TMacsaPrinterHandlerClass::AbandonExchanges() {
+bool TMacsaPrinterHandlerClass::AbandonExchanges() {
   m_dwTransferState = TRANSFER_START;
-  TDirectQueryHandlerClass::AbandonExchanges();
+  return TDirectQueryHandlerClass::AbandonExchanges();
 }
 
 DWORD TMacsaPrinterHandlerClass::GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,

@@ -20,7 +20,7 @@ public:
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
   BOOL EndDocument() override;
   // A transfer that bytes sent at the job's end started again is not the next job's.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
   // Reports the status the transfer last read; never talks to the coder.

@@ -124,11 +124,11 @@ bool TMectecPrinterHandlerClass::ReadExactly(BYTE* pBuffer, DWORD cbCount) {
   return cbRead == cbCount && !bLastFailed;
 }
 
-void TMectecPrinterHandlerClass::AbandonExchanges() {
+bool TMectecPrinterHandlerClass::AbandonExchanges() {
   // Fields of a job that ended before its quantity (deleted, failed) are no part of the next
   // job's message.
   m_vecFields.clear();
-  TPortHandlerClass::AbandonExchanges();
+  return TPortHandlerClass::AbandonExchanges();
 }
 
 bool TMectecPrinterHandlerClass::ReadAck(const char* pszCode) {

@@ -27,7 +27,7 @@ public:
   // A field command that has passed, from the bytes the core kept of it.
   DWORD HandleDriverCommand(DWORD dwFunction, DWORD dwParameter) override;
   // The fields collected end with their job.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
 
   // Sends the message of the collected fields and then the quantity frame; empties the list.
   void SendJob(std::string_view quantity);

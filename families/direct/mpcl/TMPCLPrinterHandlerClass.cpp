@@ -58,9 +58,9 @@ void TMPCLPrinterHandlerClass::StartExchange(CPortCommunicator& communicator) {
   }
 }
 
-void TMPCLPrinterHandlerClass::AbandonExchanges() {
+bool TMPCLPrinterHandlerClass::AbandonExchanges() {
   m_bFollowUp = false;
-  TDirectQueryHandlerClass::AbandonExchanges();
+  return TDirectQueryHandlerClass::AbandonExchanges();
 }
 
 bool TMPCLPrinterHandlerClass::DecodeStatus(BYTE nFirst, BYTE nSecond, TPrinterStatus* pStatus) {

@@ -14,7 +14,7 @@ public:
   DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
                       DWORD* pdwResult) override;
   // A "{J,4}" still awaited goes with the job: the next job and query start with ENQ.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
 
   // One step of the poll: 1 to be called again, 0 when finished or failed. dwDone becomes 1 once
   // the status was read and shows no error.

@@ -91,11 +91,11 @@ void TPagoPrinterHandlerClass::SwitchReportingOn() {
   m_bReportingUnconfirmed = true;
 }
 
-void TPagoPrinterHandlerClass::AbandonExchanges() {
+bool TPagoPrinterHandlerClass::AbandonExchanges() {
   // A printer switched off, or out of reach, when the job switched its reports on never heard it
   // and reports nothing once it is back: the next poll asks again, as on a freshly opened port.
   if (m_bReportingUnconfirmed) m_bReportingRequest = 1;
-  TPortHandlerClass::AbandonExchanges();
+  return TPortHandlerClass::AbandonExchanges();
 }
 
 bool TPagoPrinterHandlerClass::ReadStatusRecord(HANDLE hPort, char (&szRecord)[RECORD_LENGTH + 1]) {

@@ -22,7 +22,7 @@ public:
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
   // A switch-on the job sent that no report followed goes out again with the next poll.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
 
   // Switches the reports on when due and reads until a whole record came (at most 250 ms); false
   // (last error 30) when none came.

@@ -372,7 +372,7 @@ BOOL TUltimatePrinterHandlerClass::EndDocument() {
   return m_cutLine.EndJob(*this, m_bJobOk != 0, [this] { return TPortHandlerClassContainer::EndDocument(); });
 }
 
-void TUltimatePrinterHandlerClass::AbandonExchanges() {
-  if (m_pPortCommunicator) m_pPortCommunicator->Reset();
-  TPortHandlerClassContainer::AbandonExchanges();
+bool TUltimatePrinterHandlerClass::AbandonExchanges() {
+  const bool bUnanswered = m_pPortCommunicator && m_pPortCommunicator->Abandon();
+  return TPortHandlerClassContainer::AbandonExchanges() || bUnanswered;
 }

@@ -20,7 +20,7 @@ public:
   // A line the last buffer cut off goes out as it is, no answer awaited.
   BOOL EndDocument() override;
   // The status the job's end asked for is not awaited into the next job: the next poll asks afresh.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD IsFamilyOptionSet() override { return 1; }
   DWORD RetryFailedSend() override { return 0; }
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }

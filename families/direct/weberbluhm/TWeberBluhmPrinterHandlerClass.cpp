@@ -86,9 +86,9 @@ BOOL TWeberBluhmPrinterHandlerClass::EndDocument() {
   return TPortHandlerClass::EndDocument();
 }
 
-void TWeberBluhmPrinterHandlerClass::AbandonExchanges() {
-  if (m_pPortCommunicator) m_pPortCommunicator->Reset();
-  TPortHandlerClass::AbandonExchanges();
+bool TWeberBluhmPrinterHandlerClass::AbandonExchanges() {
+  const bool bUnanswered = m_pPortCommunicator && m_pPortCommunicator->Abandon();
+  return TPortHandlerClass::AbandonExchanges() || bUnanswered;
 }
 
 DWORD TWeberBluhmPrinterHandlerClass::IsBiDirPort(LPCWSTR pPortName, DWORD) { return IsComUsbLanPort(pPortName); }

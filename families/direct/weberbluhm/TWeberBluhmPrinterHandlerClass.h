@@ -26,7 +26,7 @@ public:
   BOOL EndDocument() override;
   // The answer a job command still awaits goes with the job: the wait for it only reads, its
   // command long written, and its reader would keep the job's start time into the next job.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   // Job-time: reports what the handler holds, without asking the printer.
   DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
                       DWORD* pdwResult) override;

@@ -59,12 +59,12 @@ BOOL TAnserPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId
   return bStarted;
 }
 
-void TAnserPrinterHandlerClass::AbandonExchanges() {
+bool TAnserPrinterHandlerClass::AbandonExchanges() {
   // An answer no longer awaited: the next job's first frame starts an exchange of its own, with
   // its own time limit, instead of waiting for an answer to a frame the printer may never have got.
-  if (m_pJobCommunicator) m_pJobCommunicator->Reset();
+  const bool bUnanswered = m_pJobCommunicator && m_pJobCommunicator->Abandon();
   m_bWaitAfterAck = 0;
-  TPortHandlerClassMachine::AbandonExchanges();
+  return TPortHandlerClassMachine::AbandonExchanges() || bUnanswered;
 }
 
 DWORD TAnserPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) {

@@ -12,7 +12,7 @@ public:
 
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
   // The frame whose answer the job awaited goes with the job; the printing report stays.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD UseFamilyParserFirst() override { return 1; }
   // One job frame: true with *pcbWritten 0 while the answer is awaited (the frame is offered again),

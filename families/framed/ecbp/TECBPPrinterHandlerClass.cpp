@@ -156,14 +156,14 @@ BOOL TECBPPrinterHandlerClass::EndDocument() {
   return TPortHandlerClassMachine::EndDocument();
 }
 
-void TECBPPrinterHandlerClass::AbandonExchanges() {
+bool TECBPPrinterHandlerClass::AbandonExchanges() {
   // A frame found while an exchange runs does not restart it: a step left over from this job
   // would send the next job's first frame through this frame's sequence.
-  if (m_pJobCommunicator) m_pJobCommunicator->Reset();
+  const bool bUnanswered = m_pJobCommunicator && m_pJobCommunicator->Abandon();
   m_dwJobStep = 0;
   m_wMessageIndex = 0;
   m_dwFunction = 0;
-  TPortHandlerClassMachine::AbandonExchanges();
+  return TPortHandlerClassMachine::AbandonExchanges() || bUnanswered;
 }
 
 bool TECBPPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD, DWORD,

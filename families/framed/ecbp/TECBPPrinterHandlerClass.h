@@ -29,7 +29,7 @@ public:
                      TSharedProgress* pProgress) override;
   BOOL EndDocument() override;
   // A frame's exchange cut short between its steps goes with the job; the message list stays.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
   void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   void SetCommunicator(CPortCommunicator& communicator) override;

@@ -152,11 +152,11 @@ BOOL TIntercom5PrinterHandlerClass::EndDocument() {
   return TPortHandlerClassMachine::EndDocument();
 }
 
-void TIntercom5PrinterHandlerClass::AbandonExchanges() {
+bool TIntercom5PrinterHandlerClass::AbandonExchanges() {
   // The job's end reads once more for the reply to its last message, and may arm the reader
   // again: the next job's messages must not be read against this one's start time.
-  if (m_pJobCommunicator) m_pJobCommunicator->Reset();
-  TPortHandlerClassMachine::AbandonExchanges();
+  const bool bUnanswered = m_pJobCommunicator && m_pJobCommunicator->Abandon();
+  return TPortHandlerClassMachine::AbandonExchanges() || bUnanswered;
 }
 
 DWORD TIntercom5PrinterHandlerClass::IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) {

@@ -16,7 +16,7 @@ public:
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
   BOOL EndDocument() override;
   // The reply the job's last message still awaited at its end goes with the job.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) override;
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD OnCallFunction(DWORD dwType, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult, DWORD* pdwHandled) override;

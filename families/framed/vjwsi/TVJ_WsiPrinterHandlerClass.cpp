@@ -103,14 +103,14 @@ void TVJ_WsiPrinterHandlerClass::BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYT
   m_vecAcceptedFieldNames.clear();
 }
 
-void TVJ_WsiPrinterHandlerClass::AbandonExchanges() {
+bool TVJ_WsiPrinterHandlerClass::AbandonExchanges() {
   // The next job's silences are counted from none, a frame this job held back does not cut the
   // next job's first wait short, and a user field of this job is not the next job's last one.
   m_nNoAnswerCount = 0;
   m_bFrameHeldBack = 0;
   m_strLastFieldName.clear();
   m_bFieldNameEndsWithOne = 0;
-  TPortHandlerClassMachine::AbandonExchanges();
+  return TPortHandlerClassMachine::AbandonExchanges();
 }
 
 DWORD TVJ_WsiPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD, DWORD* pdwResult,

@@ -30,7 +30,7 @@ public:
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
   void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override;
   // The acknowledgement waits of the job end with it.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
 
 private:
   enum EWsiJobState : DWORD { JOB_RUNS = 0, JOB_FAILED = 4 };

@@ -59,12 +59,12 @@ BOOL TDCPPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   return bStarted;
 }
 
-void TDCPPrinterHandlerClass::AbandonExchanges() {
+bool TDCPPrinterHandlerClass::AbandonExchanges() {
   // A command the job left waiting (its printer stopped answering, its failed-job time-out ran out,
   // it was cancelled) is dropped with it: its answer belongs to no one now, and a failed command
   // refuses no pass-through between the jobs.
   DropCommands();
-  TPortHandlerClassMachine::AbandonExchanges();
+  return TPortHandlerClassMachine::AbandonExchanges();
 }
 
 void TDCPPrinterHandlerClass::DropCommands() {

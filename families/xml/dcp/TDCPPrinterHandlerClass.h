@@ -27,7 +27,7 @@ public:
   TDCPPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
   void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}

@@ -15,10 +15,10 @@ BOOL TDiagraphOPCUAPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD
   return bStarted;
 }
 
-void TDiagraphOPCUAPrinterHandlerClass::AbandonExchanges() {
+bool TDiagraphOPCUAPrinterHandlerClass::AbandonExchanges() {
   // A failed write stops its own job only: a pass-through between the jobs goes out.
   m_bSendFailed = false;
-  TPortHandlerClassMachine::AbandonExchanges();
+  return TPortHandlerClassMachine::AbandonExchanges();
 }
 
 bool TDiagraphOPCUAPrinterHandlerClass::SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten,

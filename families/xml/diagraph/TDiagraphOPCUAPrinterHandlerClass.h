@@ -11,7 +11,7 @@ public:
   TDiagraphOPCUAPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD RetryFailedSend() override { return 0; }
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }

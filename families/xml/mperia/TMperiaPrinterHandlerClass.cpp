@@ -26,11 +26,11 @@ BOOL TMperiaPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobI
   return TPortHandlerClassMachine::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
 }
 
-void TMperiaPrinterHandlerClass::AbandonExchanges() {
+bool TMperiaPrinterHandlerClass::AbandonExchanges() {
   // A rejected message fails its own job only: a pass-through between the jobs reaches the
   // controller.
   m_bMessageFailed = false;
-  TPortHandlerClassMachine::AbandonExchanges();
+  return TPortHandlerClassMachine::AbandonExchanges();
 }
 
 void TMperiaPrinterHandlerClass::DropExchange() {

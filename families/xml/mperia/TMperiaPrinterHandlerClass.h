@@ -13,7 +13,7 @@ public:
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
   // A message check still awaited goes with the job, as every exchange does, and so does a
   // rejection.
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   // Ends the job's document on the lower port monitor and opens one named "jobName" for the same
   // job; the controller takes the rest of the job as a new message.
   DWORD OnStatusStepDone() override;

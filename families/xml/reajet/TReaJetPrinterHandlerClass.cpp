@@ -34,11 +34,12 @@ void TReaJetPrinterHandlerClass::SetCommunicator(CPortCommunicator& communicator
   m_Machine.m_Data.ClearJob(1);
 }
 
-void TReaJetPrinterHandlerClass::AbandonExchanges() {
-  TPortHandlerClassMachine::AbandonExchanges();
+bool TReaJetPrinterHandlerClass::AbandonExchanges() {
+  const bool bUnanswered = TPortHandlerClassMachine::AbandonExchanges();
   // A socket command cut short goes with its job, and the next document's first socket command
   // begins with the handshake again.
   m_Machine.m_Data.ClearJob(1);
+  return bUnanswered;
 }
 
 DWORD TReaJetPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD, DWORD* pdwResult,

@@ -17,7 +17,7 @@ class TReaJetPrinterHandlerClass : public TPortHandlerClassMachine<CReaJetMachin
 public:
   TReaJetPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  void AbandonExchanges() override;
+  bool AbandonExchanges() override;
   DWORD IsBiDirPort(LPCWSTR, DWORD) override { return 1; }
   // No status query during a job: "QVMGetStatus" answers what the status marker last set.
   DWORD IsStatusCheckNeeded(DWORD, BYTE) override { return 0; }
