@@ -172,7 +172,9 @@ struct FamilyName {
   }
 };
 
-// The rows.
+// The rows, by kind of family.
+
+// --- Polled families ---
 
 struct Sato : TRowDefaults {
   static constexpr const char* NAME = "Sato";
@@ -184,6 +186,8 @@ struct Sato : TRowDefaults {
   static void GoOnWarning(CSatoPrinter& printer) { printer.SetStatus4('B'); }  // online, ribbon or paper near end
 };
 
+// The job-time chain asks for the error and the panel state: the job's last marker starts it, and
+// the job ends before it does.
 struct Epson : TRowDefaults {
   static constexpr const char* NAME = "Epson";
   using TPrinter = CEpsonPrinter;
@@ -193,6 +197,12 @@ struct Epson : TRowDefaults {
   static void GoOnWarning(CEpsonPrinter& printer) { printer.SetPanel("UN"); }
 };
 
+using PolledRows = ::testing::Types<Sato, Epson>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Polled, AfterAJobsEnd, PolledRows, FamilyName);
+
+// --- Direct-query families ---
+
+// The printer's status byte; the handler writes "ready" into its stored status when a job starts.
 struct TSC : TRowDefaults {
   static constexpr const char* NAME = "TSC";
   using TPrinter = CTSCPrinter;
@@ -202,7 +212,7 @@ struct TSC : TRowDefaults {
   static void GoOnWarning(CTSCPrinter& printer) { printer.SetStatusByte(0x20); }  // printing
 };
 
-using Rows = ::testing::Types<Sato, Epson, TSC>;
-INSTANTIATE_TYPED_TEST_SUITE_P(Families, AfterAJobsEnd, Rows, FamilyName);
+using DirectRows = ::testing::Types<TSC>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Direct, AfterAJobsEnd, DirectRows, FamilyName);
 
 }  // namespace
