@@ -2,7 +2,12 @@
 
 DWORD TVornPrinterHandlerClass::GetStatusFromPrinter(DWORD*, TPrinterStatus*, DWORD, DWORD) { return 1; }
 
-DWORD TVornPrinterHandlerClass::RequestStatus(TPrinterStatus*, DWORD, DWORD*, BYTE, DWORD*) { return 1; }
+// Nothing is asked, and nothing is wrong as far as the handler knows: the job's block says so, as
+// its status queries do.
+DWORD TVornPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DWORD*, BYTE, DWORD*) {
+  pStatus->nStatusCode = 0;
+  return 1;
+}
 
 DWORD TVornPrinterHandlerClass::IsStatusCheckAllowed(BYTE) { return 0; }
 

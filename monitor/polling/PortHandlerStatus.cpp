@@ -218,9 +218,10 @@ DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResu
     // The check learnt nothing of the printer (its answer is still awaited, or the family asks
     // nothing in this mode): the status stays what the printer last gave, never a "ready" it did
     // not send; only the job's name and counter move on.
-    status = m_PrinterStatus;
-    memcpy(status.szJobName, jobStatus.szJobName, sizeof(status.szJobName));
-    status.dwJobCounter = jobStatus.dwJobCounter;
+    status = jobStatus;
+    status.nStatusCode = m_PrinterStatus.nStatusCode;
+    memcpy(status.anNativeCodes, m_PrinterStatus.anNativeCodes, sizeof(status.anNativeCodes));
+    memcpy(status.awLevels, m_PrinterStatus.awLevels, sizeof(status.awLevels));
   }
   m_PrinterStatus = status;
   PublishCheckedStatus(status);
