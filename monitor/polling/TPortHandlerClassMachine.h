@@ -89,6 +89,11 @@ public:
     }
     CPortCommunicator& communicator = Communicator();
     communicator.Reader().m_nTimeout = ReadTimeout(request, 1);
+    // The steps of one job-time chain add up to one status, as a query's steps do: a later step
+    // whose reply names no status (a panel state, an extra word) leaves the error or warning an
+    // earlier step read, instead of turning it into "ready".
+    if (m_Machine.m_eCurrentState == m_Machine.m_eInitState) m_resultOfChain = TStatusResult{};
+    context.m_pResult->Append(m_resultOfChain);
     DWORD dwAnswer;
     try {
       dwAnswer = m_Machine.RunStep(request, context, communicator);
@@ -98,6 +103,7 @@ public:
       context.m_pResult->m_eOperationState = OPERATION_NOT_ACCESSIBLE;
       dwAnswer = STEP_ERROR;
     }
+    m_resultOfChain = dwAnswer == STEP_CONTINUE ? *context.m_pResult : TStatusResult{};
     // A step whose request is still awaited (or that asked nothing) learnt nothing of the printer:
     // the block says so, and the status stays what the printer last gave.
     if (dwAnswer != STEP_ERROR && !m_Machine.m_bReplied) context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
@@ -153,6 +159,8 @@ protected:
   TStatusResult m_resultKept;
 
 private:
+  TStatusResult m_resultOfChain;  // what the steps of the job-time chain under way have read
+
   int ReadTimeout(TStatusRequest& request, DWORD dwJobTime) {
     const DWORD dwTimeout = GetTimeout(request, dwJobTime);
     return dwTimeout == 0xFFFFFFFF ? DEFAULT_READ_TIMEOUT_MS : static_cast<int>(dwTimeout);

@@ -53,6 +53,11 @@ struct TRowDefaults {
   static constexpr LONG NOT_REACHED_CODE = STATUS_CODE_NO_ANSWER;
   // Offers in a row that take nothing before a job to the silent printer is ended.
   static constexpr int EMPTY_OFFERS = 2;
+  // Whether the block's status code tells a status that lets the job go on from "ready".
+  static constexpr bool CODE_TELLS_GO_ON_WARNINGS = true;
+  // Whether the job after a given-up job asks as it does after the same job answered throughout;
+  // not when the answered job taught the family a reply form it keeps across jobs.
+  static constexpr bool ASKS_AS_AFTER_AN_ANSWERED_JOB = true;
 };
 
 template <class TFamily>
@@ -116,6 +121,7 @@ TYPED_TEST_P(AfterAJobsEnd, AJobToASilentPrinterLeavesNoReadyStatus) {
 // The printer answers the job's first check with a status that lets the job go on, then stops
 // answering: the job's later checks leave that status as it was.
 TYPED_TEST_P(AfterAJobsEnd, AStatusThePrinterGaveStaysThroughTheChecksItLeavesUnanswered) {
+  if (!TypeParam::CODE_TELLS_GO_ON_WARNINGS) GTEST_SKIP() << "the family's status code reads such a status as ready";
   TypeParam::GoOnWarning(this->printer);
   const TPrinterStatus before = this->Block();
   ASSERT_NE(0, before.nStatusCode);
@@ -155,7 +161,10 @@ TYPED_TEST_P(AfterAJobsEnd, TheJobAfterAJobGivenUpInItsStatusChainReachesThePrin
   const auto seen = this->JobB();
   EXPECT_TRUE(seen.outcome.bResult);
   EXPECT_EQ(answered.outcome.cbTaken, seen.outcome.cbTaken);
-  EXPECT_EQ(answered.strData, seen.strData);
+  if (TypeParam::ASKS_AS_AFTER_AN_ANSWERED_JOB)
+    EXPECT_EQ(answered.strData, seen.strData);
+  else  // the labels and requests of the answered run, then what the family asks for an unknown reply form
+    EXPECT_EQ(answered.strData, seen.strData.substr(0, answered.strData.size()));
   EXPECT_EQ(answered.vecCommands, seen.vecCommands);
 }
 
