@@ -8,9 +8,10 @@
 //      time on the handler;
 //   2. the port record's lock (TPortContext::m_csContext, the handler's m_pContextLock): the
 //      port's handler table and current handler;
-//   3. the monitor lock (GetMonitorLock below): a job's claim on its port's state word and the
-//      port's count of open lower documents, which all handlers of a port share; it is held for a
-//      few instructions at a time, never across a wait for a printer, a port or the spooler;
+//   3. the monitor lock (GetMonitorLock below): the port's count of open lower documents, which
+//      all handlers of a port share; it is held for a few instructions at a time, never across a
+//      wait for a printer, a port or the spooler (the port's state word needs no lock: a claim on
+//      it is one atomic step, CPortClaim);
 //   4. the log's locks, innermost, in the order TLog names them: communication dump, print-stream
 //      dump, main log file.
 // The set of open port records (PortContext.cpp) stands apart: it is taken with none of 1 to 3

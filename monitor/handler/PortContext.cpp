@@ -5,9 +5,39 @@
 #include "System.h"
 #include "TPortHandlerClass.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
+
+static_assert(alignof(DWORD) >= std::atomic_ref<DWORD>::required_alignment);
+static_assert(offsetof(TPortContext, m_dwPortState) % std::atomic_ref<DWORD>::required_alignment == 0);
+
+bool CPortClaim::Take(DWORD dwFrom, DWORD dwTo) {
+  if (m_bHeld) return false;
+  DWORD dwExpected = dwFrom;
+  if (!std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, dwTo)) return false;
+  m_dwFound = dwFrom;
+  m_dwHeld = dwTo;
+  m_bHeld = true;
+  return true;
+}
+
+bool CPortClaim::MoveTo(DWORD dwTo) {
+  DWORD dwExpected = m_dwHeld;
+  if (!m_bHeld || !std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, dwTo)) return false;
+  m_dwHeld = dwTo;
+  return true;
+}
+
+void CPortClaim::Release() {
+  if (!m_bHeld) return;
+  m_bHeld = false;
+  DWORD dwExpected = m_dwHeld;
+  std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, m_dwFound);
+}
+
+DWORD CPortClaim::Read(DWORD& dwPortState) { return std::atomic_ref<DWORD>(dwPortState).load(); }
 
 // Every record from pfnOpenPortEx to pfnClosePort, so that a stale handle is never freed twice and
 // the library can free what the spooler left open when it unloads.

@@ -5,17 +5,50 @@
 
 class TPortHandlerClassCommon;
 
-// wingdi.h names a printer escape PASSTHROUGH; the monitor never uses escapes, and the port state
-// below needs the name.
+// wingdi.h names printer escapes PASSTHROUGH and ENDDOC; the monitor never uses escapes, and the
+// port states below need the names.
 #undef PASSTHROUGH
+#undef ENDDOC
 
-// The port's shared state word; all handlers of a port read and write the one word.
+// The port's shared state word; all handlers of a port read the one word and change it only
+// through a CPortClaim.
 enum EPortState : DWORD {
   IDLE = 0,         // no job and no status query holds the port
   INITDOC = 1,      // a handler's StartDocument is opening a job
+  ENDDOC = 2,       // a job's end or the application's CloseDoc is closing its document
   INDOC = 3,        // a document is open on the lower port
   PASSTHROUGH = 4,  // a private-protocol pass-through is sending
   GETSTATUS = 5,    // a status query holds the port
+};
+
+// One caller's hold on a port's state word. A claim moves the word from the state the caller
+// expects to its own in one atomic step, so two handlers of a port never both take it; giving it
+// back moves the word back only from the state this claim left, so it never frees what another
+// caller holds. A caller that finds the port held answers busy or looks again later: nothing waits
+// while the word changes, and no lock is needed for it.
+class CPortClaim {
+public:
+  explicit CPortClaim(DWORD& dwPortState) : m_dwPortState(dwPortState) {}
+  ~CPortClaim() { Release(); }
+  CPortClaim(const CPortClaim&) = delete;
+  CPortClaim& operator=(const CPortClaim&) = delete;
+
+  // Takes the port when it is in dwFrom and leaves it in dwTo; false when it was in another state.
+  bool Take(DWORD dwFrom, DWORD dwTo);
+  // The held port goes on to dwTo; false when a claim nested in this one holds it now (a direct
+  // exchange inside a document).
+  bool MoveTo(DWORD dwTo);
+  // The port goes back to the state the claim found it in.
+  void Release();
+  bool IsHeld() const { return m_bHeld; }
+
+  static DWORD Read(DWORD& dwPortState);
+
+private:
+  DWORD& m_dwPortState;
+  DWORD m_dwFound = IDLE;
+  DWORD m_dwHeld = IDLE;
+  bool m_bHeld = false;
 };
 
 constexpr DWORD PORT_CONTEXT_TAG = 0x44415354;  // 'DAST'

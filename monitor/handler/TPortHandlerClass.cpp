@@ -72,9 +72,7 @@ void TPortHandlerClassCommon::SetStatusCheckType(DWORD dwType) { m_dwStatusCheck
 
 void TPortHandlerClassCommon::SetStatusCheckTimeout(DWORD dwSeconds) { m_dwStatusCheckTimeout = dwSeconds; }
 
-DWORD TPortHandlerClassCommon::GetState() { return *m_pPortState; }
-
-void TPortHandlerClassCommon::SetState(DWORD dwState) { *m_pPortState = dwState; }
+DWORD TPortHandlerClassCommon::GetState() { return CPortClaim::Read(*m_pPortState); }
 
 DWORD TPortHandlerClassCommon::OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName,
                                         const TPortMonitorTable* pPortMonitor, DWORD, HANDLE hPort,

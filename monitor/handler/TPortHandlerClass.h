@@ -17,6 +17,7 @@
 //                                     SendFile, ReadData, GetStatusJson).
 
 #include "Log.h"
+#include "PortContext.h"
 #include "PortMonitorTable.h"
 #include "PrinterStatus.h"
 #include "StatusCheck.h"
@@ -37,7 +38,6 @@ struct THookCommand;
 class TSharedMemory;
 class TSharedProgress;
 class TStatusResult;
-struct TPortContext;
 
 // Whether the bytes read so far hold the printer's whole answer (ReadFromPrinter).
 using TAnswerComplete = std::function<bool(const BYTE* pAnswer, DWORD cbAnswer)>;
@@ -97,7 +97,6 @@ public:
   virtual void SetStatusCheckType(DWORD dwType);
   virtual void SetStatusCheckTimeout(DWORD dwSeconds);
   virtual DWORD GetState();
-  virtual void SetState(DWORD dwState);
   virtual BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo);
   virtual DWORD OpenDoc(LPCWSTR pValueName);
   virtual DWORD OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName, const TPortMonitorTable* pPortMonitor,
@@ -236,11 +235,17 @@ protected:
   // timer runs on, so the job's next start clears it and its end deletes it.
   void GiveUpDocumentStart();
   void EndLowerDocument();
+  // The job's end at the port: the last empty write, the drain, the lower document's end.
+  void CloseJobDocument();
   // The record's count of documents open on the lower port, shared by the port's handlers.
   void CountOpenDocument(bool bOpened);
-  // A job's claim on the port's state word (StartDocument).
-  enum class EPortClaim { Claimed, Opening, Querying };
+  // A job's claim on the port's state word (StartDocument): taken, or refused because another job
+  // is opening, a status query or another document holds the port.
+  enum class EPortClaim { Claimed, Opening, Querying, InUse };
   EPortClaim ClaimPortForJob();
+  // The holder of a document takes the port back to close it (ENDDOC): a direct exchange of a
+  // family running inside the document ends first, and none starts while the document closes.
+  void TakeDocumentBack(CPortClaim& claim);
   // The status block for the current job: names and the job-information count.
   TPrinterStatus NewJobStatusBlock();
   void Publish(const TPrinterStatus& status);
@@ -257,6 +262,10 @@ protected:
   void SetParseHandler2(std::unique_ptr<TParseHandler> pParseHandler);
 
   DWORD* m_pPortState;
+  // The port held for the job, from its start until its lower document is closed, and for the
+  // status application's document, from OpenDoc to CloseDoc.
+  CPortClaim m_JobClaim{*m_pPortState};
+  CPortClaim m_DocumentClaim{*m_pPortState};
   DWORD m_dwBiDirTypeOverride = 0;  // from the printer-language tag of the settings record
   DWORD m_dwBiDirType = 0xFFFFFFFF;
   DWORD m_dwPrintMode = 0;  // from the driver-private DEVMODE
@@ -295,7 +304,6 @@ protected:
   DWORD m_dwFailedJobTimerStart = 0;
   TPortMonitorTable m_PortMonitor{};
   TStatusRequest m_StatusRequest;
-  bool m_bOpenDocOpen = false;  // the status application's document (OpenDoc) is open
 
   // The staging writer: some printers take the job only in packets of one fixed size.
   static constexpr DWORD PACKET_WRITER_BUFFER_SIZE = 524288;

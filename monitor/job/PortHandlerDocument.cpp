@@ -30,6 +30,8 @@ constexpr DWORD LAN_DRAIN_BYTE_LIMIT = 65536;
 // The shortest round of the end-of-job status while the printer is not ready: a printer that fails
 // at once (a closed connection) is not asked in a busy loop.
 constexpr DWORD END_STATUS_ROUND_MS = 50;
+// How often the holder of a document looks whether a direct exchange inside it has ended.
+constexpr DWORD DOCUMENT_TAKE_BACK_PAUSE_MS = 10;
 // SetJob's release command (JOB_CONTROL_RELEASE_JOB), which older SDK headers lack.
 constexpr DWORD JOB_CONTROL_RELEASE_JOB = 9;
 
@@ -132,8 +134,9 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   m_bNoEndStatus = 0;
 
   // The handler's lock is held for the whole start, its waits for the lower port included: a status
-  // query of this handler waits for the job. Other ports never wait for it: the monitor lock is
-  // taken only for the port's claim and its open-document count (ClaimPortForJob, CountOpenDocument).
+  // query of this handler waits for the job. Other ports never wait for it: the port's claim is one
+  // atomic step (ClaimPortForJob), and the monitor lock is taken only for the port's open-document
+  // count (CountOpenDocument).
   CCriticalSectionLock handlerLock(m_csHandler);
   GetMaxPacketSize(&m_dwMaxPacketSize);
   m_nSendRetries = 0;
@@ -148,7 +151,8 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
                         nullptr);
   }
 
-  // A port that another job is opening, or that a status query holds beyond about a second, is busy.
+  // A port that another job is opening, or that a status query or another document holds beyond
+  // about a second, is busy.
   auto Busy = [&](const std::string& strReason) {
     SetLastError(ERROR_BUSY);
     handlerLock.Leave();
@@ -163,6 +167,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
                       ? "Job deleted due to " + strTimeout + " seconds of inactivity in the spooler [JobRemoval]"
                       : "Port is currently busy - INITDOC");
     case EPortClaim::Querying: return Busy("Port is currently busy - GETSTATUS");
+    case EPortClaim::InUse: return Busy("Port is currently busy - a document is open");
     case EPortClaim::Claimed: break;
   }
   if (GetPrinterName() != std::wstring(pPrinterName ? pPrinterName : L"")) SetPrinterName(pPrinterName);
@@ -170,7 +175,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   HANDLE hPrinter = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!m_pSystem->OpenPrinter(pPrinterName, &hPrinter, &defaults)) {
-    SetState(IDLE);
+    m_JobClaim.Release();
     return Busy("Cannot open printer");
   }
   m_hPrinter = hPrinter;
@@ -178,7 +183,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   if (FailedJobTimeoutExpired(dwJobId)) {
     // The job is taken without a document; EndDocument deletes it.
     m_dwJobId = dwJobId;
-    SetState(IDLE);
+    m_JobClaim.Release();
     Busy("Clearing job after " + strTimeout + " seconds");
     return TRUE;
   }
@@ -241,10 +246,10 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
       if (!GetPortTimeouts(eType, timeouts)) timeouts = DefaultJobTimeouts(eType);
       m_pSystem->SetPortTimeOuts(m_hPort, &timeouts);
     }
-    SetState(INDOC);
+    m_JobClaim.MoveTo(INDOC);
     return TRUE;
   }
-  SetState(IDLE);
+  m_JobClaim.Release();
   m_pSystem->ClosePrinter(m_hPrinter);
   m_hPrinter = INVALID_HANDLE_VALUE;
   handlerLock.Leave();
@@ -254,27 +259,24 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   return FALSE;
 }
 
-// The port's state word is shared by all handlers of the port. A job claims it under the monitor
-// lock, so that two handlers of one port never both open a job; a status query that holds the
-// port is waited for between the looks, never with the lock held.
+// The port's state word is shared by all handlers of the port; a job takes it only when it is idle,
+// so a job never opens a second document beside a status query's, the status application's or
+// another job's that is still closing. Whoever holds the port is waited for between the looks.
 TPortHandlerClassCommon::EPortClaim TPortHandlerClassCommon::ClaimPortForJob() {
-  auto Claim = [this](bool bAfterQuery) -> std::optional<EPortClaim> {
-    CCriticalSectionLock monitorLock(GetMonitorLock());
-    const DWORD dwState = GetState();
-    if (!bAfterQuery && dwState == INITDOC) return EPortClaim::Opening;
-    if (bAfterQuery ? dwState != IDLE : dwState == GETSTATUS) return std::nullopt;
-    SetState(INITDOC);
-    return EPortClaim::Claimed;
-  };
-  if (std::optional<EPortClaim> eClaim = Claim(false)) return *eClaim;
-  // The query gets about a second to end: the port must be seen idle after one of the first 100
+  if (m_JobClaim.Take(IDLE, INITDOC)) return EPortClaim::Claimed;
+  if (GetState() == INITDOC) return EPortClaim::Opening;
+  // The holder gets about a second to end: the port must be taken after one of the first 100
   // pauses; the start gives up after 102.
   for (int nSleeps = 1; nSleeps <= 102; ++nSleeps) {
     m_pSystem->Sleep(10);
-    if (nSleeps > 100) continue;
-    if (std::optional<EPortClaim> eClaim = Claim(true)) return *eClaim;
+    if (nSleeps <= 100 && m_JobClaim.Take(IDLE, INITDOC)) return EPortClaim::Claimed;
   }
-  return EPortClaim::Querying;
+  return GetState() == GETSTATUS ? EPortClaim::Querying : EPortClaim::InUse;
+}
+
+void TPortHandlerClassCommon::TakeDocumentBack(CPortClaim& claim) {
+  // A direct exchange ends within its own read limits.
+  while (claim.IsHeld() && !claim.MoveTo(ENDDOC)) m_pSystem->Sleep(DOCUMENT_TAKE_BACK_PAUSE_MS);
 }
 
 void TPortHandlerClassCommon::CountOpenDocument(bool bOpened) {
@@ -359,32 +361,8 @@ BOOL TPortHandlerClassCommon::EndDocument() {
     m_bCheckDueAfterJob = true;
   }
   m_dwActivity = ACTIVITY_IDLE;
-  SetState(IDLE);
-  const EPortType eType = GetPortType(m_strPortName.c_str());
-  if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && m_PortMonitor.pfnWritePort) {
-    BYTE bNothing = 0;
-    DWORD cbWritten = 0;
-    m_pSystem->WritePort(m_hPort, &bNothing, 0, &cbWritten);
-  }
-  if (eType == PORT_TYPE_LAN && DrainsInputAtJobEnd(GetId())) {
-    BYTE abInput[LAN_DRAIN_BUFFER_SIZE];
-    DWORD cbRead = 0;
-    const DWORD dwDrainStart = m_pSystem->GetTickCount();
-    uint64_t cbDrained = 0;
-    while (m_pSystem->ReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0) {
-      cbDrained += cbRead;
-      if (cbDrained >= LAN_DRAIN_BYTE_LIMIT || m_pSystem->GetTickCount() - dwDrainStart >= LAN_DRAIN_TIME_LIMIT_MS)
-        break;
-      m_pSystem->Sleep(10);
-    }
-  }
-  if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && eType != PORT_TYPE_LAN) {
-    // A network printer may drop a connection closed right behind the last bytes.
-    DWORD dwSinceSend = m_pSystem->GetTickCount() - m_dwLastSendTick;
-    if (dwSinceSend >= 1 && dwSinceSend < 500) m_pSystem->Sleep(500 - dwSinceSend);
-  }
-  // A family that opens its own documents (the skip flag) may have none open at the job's end.
-  if (!m_bSkipStartDocPort || m_pSystem->GetOpenDocumentCount(m_hPort) != 0) EndLowerDocument();
+  // A job taken without a document (failed-job handling at its start) holds no port and ends none.
+  if (m_JobClaim.IsHeld()) CloseJobDocument();
 
   if (m_hPrinter != INVALID_HANDLE_VALUE) {
     if (!FailedJobTimeoutExpired(m_dwJobId)) {
@@ -421,6 +399,39 @@ BOOL TPortHandlerClassCommon::EndDocument() {
   return TRUE;
 }
 
+// The port stays the job's until its lower document is closed: the empty write and the drain may
+// wait a read time-out, and a status query or a transfer of another handler let in meanwhile would
+// open a second document and have its answer read away by the drain.
+void TPortHandlerClassCommon::CloseJobDocument() {
+  TakeDocumentBack(m_JobClaim);
+  const EPortType eType = GetPortType(m_strPortName.c_str());
+  if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && m_PortMonitor.pfnWritePort) {
+    BYTE bNothing = 0;
+    DWORD cbWritten = 0;
+    m_pSystem->WritePort(m_hPort, &bNothing, 0, &cbWritten);
+  }
+  if (eType == PORT_TYPE_LAN && DrainsInputAtJobEnd(GetId())) {
+    BYTE abInput[LAN_DRAIN_BUFFER_SIZE];
+    DWORD cbRead = 0;
+    const DWORD dwDrainStart = m_pSystem->GetTickCount();
+    uint64_t cbDrained = 0;
+    while (m_pSystem->ReadPort(m_hPort, abInput, sizeof(abInput), &cbRead) && cbRead != 0) {
+      cbDrained += cbRead;
+      if (cbDrained >= LAN_DRAIN_BYTE_LIMIT || m_pSystem->GetTickCount() - dwDrainStart >= LAN_DRAIN_TIME_LIMIT_MS)
+        break;
+      m_pSystem->Sleep(10);
+    }
+  }
+  if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && eType != PORT_TYPE_LAN) {
+    // A network printer may drop a connection closed right behind the last bytes.
+    DWORD dwSinceSend = m_pSystem->GetTickCount() - m_dwLastSendTick;
+    if (dwSinceSend >= 1 && dwSinceSend < 500) m_pSystem->Sleep(500 - dwSinceSend);
+  }
+  // A family that opens its own documents (the skip flag) may have none open at the job's end.
+  if (!m_bSkipStartDocPort || m_pSystem->GetOpenDocumentCount(m_hPort) != 0) EndLowerDocument();
+  m_JobClaim.Release();
+}
+
 void TPortHandlerClassCommon::EndLowerDocument() {
   const BOOL bEnded = m_pSystem->EndDocPort(m_hPort);
   CountOpenDocument(false);
@@ -429,8 +440,11 @@ void TPortHandlerClassCommon::EndLowerDocument() {
 
 void TPortHandlerClassCommon::GiveUpDocumentStart() {
   CCriticalSectionLock handlerLock(m_csHandler);
-  EndLowerDocument();
-  SetState(IDLE);
+  if (m_JobClaim.IsHeld()) {
+    TakeDocumentBack(m_JobClaim);
+    EndLowerDocument();
+    m_JobClaim.Release();
+  }
   m_pSystem->ClosePrinter(m_hPrinter);
   m_hPrinter = INVALID_HANDLE_VALUE;
   StartFailedJobTimer(m_dwJobId);

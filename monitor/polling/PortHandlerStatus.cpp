@@ -126,12 +126,14 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
   }
   CCriticalSectionLock handlerLock(m_csHandler);
   CCriticalSectionLock contextLock(*m_pContextLock);
-  if (GetState() != IDLE) {
-    // A job, a query or a pass-through holds the port: the stored status answers.
+  CPortClaim query(*m_pPortState);
+  if (!query.Take(IDLE, GETSTATUS)) {
+    // A job, a query or a pass-through holds the port: the stored status answers, and so does the
+    // report of a JSON query, which otherwise would answer nothing.
     *pStatus = m_PrinterStatus;
+    if (IsGetJSONRequest(pValueName) && !m_pJsonDocument->HasText()) WriteBlockReport(*pStatus, request);
     return 1;
   }
-  SetState(GETSTATUS);
   m_dwActivity = ACTIVITY_QUERYING;
   const std::wstring strDocName = L"GetPrinterStatus" + GetStatusNameSuffix();
   if (m_szJobName[0]) memcpy(pStatus->szJobName, m_szJobName, sizeof(pStatus->szJobName));
@@ -182,7 +184,6 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
     }
   }
   m_dwActivity = ACTIVITY_IDLE;
-  SetState(IDLE);
   return dwResult;
 }
 

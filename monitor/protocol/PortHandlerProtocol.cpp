@@ -34,16 +34,15 @@ COMMTIMEOUTS DefaultDocumentTimeouts(EPortType eType) {
 
 DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
   CCriticalSectionLock lock(m_csHandler);
-  if (GetState() != IDLE) {
+  if (!m_DocumentClaim.Take(IDLE, INDOC)) {
     // A job, a query or another transfer holds the port: it stays theirs.
     SetLastError(ERROR_BUSY);
     return 0;
   }
-  SetState(INDOC);
   HANDLE hPrinter = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!m_pSystem->OpenPrinter(const_cast<LPWSTR>(GetPrinterName()), &hPrinter, &defaults)) {
-    SetState(IDLE);
+    m_DocumentClaim.Release();
     SetLastError(ERROR_BUSY);
     return 0;
   }
@@ -61,14 +60,13 @@ DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
     m_pSystem->ClosePort(m_hPort);
     m_pSystem->OpenPort(m_hMonitorPort, const_cast<LPWSTR>(m_strPortName.c_str()), &m_hPort);
     m_pPortContext->m_hPort = m_hPort;
-    SetState(IDLE);
+    m_DocumentClaim.Release();
     m_pSystem->ClosePrinter(m_hPrinter);
     m_hPrinter = INVALID_HANDLE_VALUE;
     SetLastError(ERROR_BUSY);
     return 0;
   }
   CountOpenDocument(true);
-  m_bOpenDocOpen = true;
   if (m_PortMonitor.pfnSetPortTimeOuts) {
     COMMTIMEOUTS timeouts = DefaultDocumentTimeouts(GetPortType(m_strPortName.c_str()));
     m_pSystem->SetPortTimeOuts(m_hPort, &timeouts);
@@ -79,8 +77,8 @@ DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
 DWORD TPortHandlerClassCommon::CloseDoc() {
   CCriticalSectionLock lock(m_csHandler);
   // Only the document OpenDoc opened is ended here; a spooler job is left alone.
-  if (m_pPortContext->m_dwOpenDocuments == 0 || !m_bOpenDocOpen) return 1;
-  m_bOpenDocOpen = false;
+  if (!m_DocumentClaim.IsHeld()) return 1;
+  TakeDocumentBack(m_DocumentClaim);
   if (m_hPrinter != INVALID_HANDLE_VALUE) {
     m_pSystem->ClosePrinter(m_hPrinter);
     m_hPrinter = INVALID_HANDLE_VALUE;
@@ -88,7 +86,7 @@ DWORD TPortHandlerClassCommon::CloseDoc() {
   CountOpenDocument(false);
   DWORD dwResult = m_pSystem->EndDocPort(m_hPort);
   m_dwActivity = ACTIVITY_IDLE;
-  SetState(IDLE);
+  m_DocumentClaim.Release();
   return dwResult;
 }
 
@@ -137,9 +135,11 @@ DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYT
   CCriticalSectionLock lock(m_csHandler);
   *pcbReturned = 0;
   // The status application's own document, or one opened for this transfer. A spooler job's
-  // document is not the application's: nothing goes into the middle of a job.
-  const bool bInOwnDocument = GetState() == INDOC && m_bOpenDocOpen;
-  if (!bInOwnDocument && !(bPort && GetState() == IDLE)) {
+  // document is not the application's: nothing goes into the middle of a job. The port is taken
+  // before a document is opened for the transfer, so no other caller opens one beside it.
+  const bool bInOwnDocument = m_DocumentClaim.IsHeld();
+  CPortClaim transfer(*m_pPortState);
+  if (!(bInOwnDocument || bPort) || !transfer.Take(bInOwnDocument ? INDOC : IDLE, PASSTHROUGH)) {
     SetLastError(GetState() == IDLE ? ERROR_PORT_IDLE : ERROR_BUSY);
     return 0;
   }
@@ -152,23 +152,20 @@ DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYT
       return 0;
     }
     CountOpenDocument(true);
-    SetState(INDOC);
     bOpenedHere = true;
   }
   // Ends the transfer: the document opened for it is ended, and the port goes back to where the
   // transfer found it, whether the transfer worked or not.
   auto Finish = [&](DWORD dwResult, DWORD dwError) {
-    SetState(INDOC);
     if (bOpenedHere) {
       m_pSystem->EndDocPort(m_hPort);
       CountOpenDocument(false);
-      SetState(IDLE);
     }
+    transfer.Release();
     if (dwError != 0) SetLastError(dwError);
     return dwResult;
   };
 
-  SetState(PASSTHROUGH);
   DWORD cbWritten = 0;
   const bool bSent = SendToPrinter(pData, cbData, &cbWritten, 10, 10, pProgress);
   *pcbReturned = cbWritten;
@@ -195,7 +192,7 @@ DWORD TPortHandlerClassCommon::ReadData(LPBYTE pOutput, DWORD cbOutput, LPDWORD 
   CCriticalSectionLock lock(m_csHandler);
   *pcbReturned = 0;
   // Only the application's own document is read from; a job's replies are the job's.
-  if (GetState() != INDOC || !m_bOpenDocOpen) return 1;
+  if (GetState() != INDOC || !m_DocumentClaim.IsHeld()) return 1;
   if (!m_pSystem->ReadPort(m_hPort, pOutput, cbOutput, pcbReturned)) {
     SetLastError(ERROR_READ_FAULT);
     return 0;
@@ -208,7 +205,7 @@ DWORD TPortHandlerClassCommon::ReadData(LPBYTE pOutput, DWORD cbOutput, LPDWORD 
 DWORD TPortHandlerClassCommon::ReadDataEx(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned) {
   CCriticalSectionLock lock(m_csHandler);
   *pcbReturned = 0;
-  if (GetState() != INDOC || !m_bOpenDocOpen) return 1;
+  if (GetState() != INDOC || !m_DocumentClaim.IsHeld()) return 1;
   return ReadFromPrinter(pOutput, cbOutput, pcbReturned) ? 1 : 0;
 }
 

@@ -447,7 +447,7 @@ TEST(SatoHandler, ValueNamesExchangeDirectlyWithThePrinter) {
   EXPECT_EQ(1, printer.pSystem->m_nStartDocCalls);
 
   // During a job no document is opened and the state stays INDOC.
-  printer.pHandler->SetState(INDOC);
+  printer.context.m_dwPortState = INDOC;
   printer.Replies({{STX + "X" + ETX}});
   EXPECT_EQ(1u, printer.pHandler->PreGetPrinterData(L"QVMREADDATA", abOutput, sizeof(abOutput), &cbReturned, &dwResult));
   EXPECT_EQ("", printer.pSystem->m_strWritten);
@@ -455,11 +455,11 @@ TEST(SatoHandler, ValueNamesExchangeDirectlyWithThePrinter) {
   EXPECT_EQ(1, printer.pSystem->m_nStartDocCalls);
 
   // A busy port, and a printer that does not answer.
-  printer.pHandler->SetState(PASSTHROUGH);
+  printer.context.m_dwPortState = PASSTHROUGH;
   printer.pHandler->PreGetPrinterData(L"QVMME", abOutput, sizeof(abOutput), &cbReturned, &dwResult);
   EXPECT_EQ(0u, dwResult);
   EXPECT_EQ(170u, GetLastError());
-  printer.pHandler->SetState(IDLE);
+  printer.context.m_dwPortState = IDLE;
   printer.Replies({});
   printer.pHandler->PreGetPrinterData(L"QVMME", abOutput, sizeof(abOutput), &cbReturned, &dwResult);
   EXPECT_EQ(0u, dwResult);

@@ -38,6 +38,21 @@ TEST(JobStart, WaitsAboutASecondForARunningStatusQuery) {
   EXPECT_EQ(1u, freed.context.m_dwOpenDocuments);
 }
 
+// A document that holds the port (the status application's, a transfer, a job's end) is waited for
+// as a status query is: after about a second the start finds the port busy, leaves it to its holder
+// and has opened no second document.
+TEST(JobStart, WaitsAboutASecondForADocumentThatHoldsThePort) {
+  for (DWORD dwHolder : {DWORD(INDOC), DWORD(PASSTHROUGH), DWORD(ENDDOC)}) {
+    TTestHandler<> busy(0);
+    busy.context.m_dwPortState = dwHolder;
+    EXPECT_FALSE(busy.pHandler->StartDocument(Printer(), 7, 1, DocInfo())) << dwHolder;
+    EXPECT_EQ(170u, GetLastError()) << dwHolder;
+    EXPECT_EQ(102u, CountSleeps(*busy.pSystem, 10)) << dwHolder;
+    EXPECT_EQ(0, busy.pSystem->m_nStartDocCalls) << dwHolder;
+    EXPECT_EQ(dwHolder, busy.context.m_dwPortState) << dwHolder;
+  }
+}
+
 class TRetryingHandler : public TVornPrinterHandlerClass {
 public:
   using TVornPrinterHandlerClass::TVornPrinterHandlerClass;

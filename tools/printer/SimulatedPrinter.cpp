@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 bool CSimulatedPrinter::TFailure::Take() {
   if (dwCount == 0) return false;
@@ -111,6 +112,11 @@ bool CSimulatedPrinter::WaitUntilStartDocHeld(DWORD dwTimeoutMs) {
                                [this] { return m_nStartDocsWaiting > 0; });
 }
 
+void CSimulatedPrinter::DuringNextEmptyWrite(std::function<void()> call) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_duringEmptyWrite = std::move(call);
+}
+
 std::vector<CSimulatedPrinter::TDocument> CSimulatedPrinter::Documents() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_vecDocuments;
@@ -158,6 +164,11 @@ int CSimulatedPrinter::EndDocCount() const {
   return m_nEndDocs;
 }
 
+int CSimulatedPrinter::MostOpenDocuments() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_nMostOpenDocuments;
+}
+
 TLowerPort* CSimulatedPrinter::OpenPort(LPCWSTR) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_failOpen.Take()) return nullptr;
@@ -173,10 +184,19 @@ BOOL CSimulatedPrinter::StartDocPort(TLowerPort&, LPCWSTR, DWORD dwJobId, DWORD 
   --m_nStartDocsWaiting;
   if (m_failStartDoc.Take()) return FALSE;
   m_vecDocuments.push_back({DocumentName(dwLevel, pDocInfo), dwJobId, {}, false});
+  m_nMostOpenDocuments = std::max(m_nMostOpenDocuments, ++m_nOpenDocuments);
   return TRUE;
 }
 
 BOOL CSimulatedPrinter::WritePort(TLowerPort&, const BYTE* pData, DWORD cbData, LPDWORD pcbWritten) {
+  if (cbData == 0) {
+    std::function<void()> call;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      call.swap(m_duringEmptyWrite);
+    }
+    if (call) std::thread(call).join();
+  }
   std::lock_guard<std::mutex> lock(m_mutex);
   *pcbWritten = 0;
   ++m_nWrites;
@@ -236,7 +256,10 @@ BOOL CSimulatedPrinter::EndDocPort(TLowerPort&) {
   ++m_nEndDocs;
   auto open = std::find_if(m_vecDocuments.rbegin(), m_vecDocuments.rend(),
                            [](const TDocument& document) { return !document.bEnded; });
-  if (open != m_vecDocuments.rend()) open->bEnded = true;
+  if (open != m_vecDocuments.rend()) {
+    open->bEnded = true;
+    --m_nOpenDocuments;
+  }
   return TRUE;
 }
 

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -55,6 +56,10 @@ public:
   void HoldStartDoc();     // StartDocPort waits until ReleaseStartDoc
   void ReleaseStartDoc();
   bool WaitUntilStartDocHeld(DWORD dwTimeoutMs);  // a StartDocPort is waiting
+  // The next write of no bytes (the one a job's end on a network port makes before its lower
+  // document closes) returns only after call has run, on a thread of its own as another spooler
+  // thread would run it.
+  void DuringNextEmptyWrite(std::function<void()> call);
 
   // --- What happened ---
   std::vector<TDocument> Documents() const;
@@ -63,6 +68,7 @@ public:
   int OpenCount() const;
   int CloseCount() const;
   int EndDocCount() const;
+  int MostOpenDocuments() const;  // the most documents open at the same time
   int WriteCount() const;  // write calls, failed and empty ones included
   int ReadCount() const;   // read calls, failed and empty ones included
   size_t UnreadReplyBytes() const;  // the printer's answers not read yet
@@ -127,11 +133,13 @@ private:
   std::string m_strUnanswered;
   std::deque<TChunk> m_dqChunks;
   TFailure m_failOpen, m_failStartDoc, m_failWrite, m_failRead;
+  std::function<void()> m_duringEmptyWrite;
   bool m_bHoldStartDoc = false;
   int m_nStartDocsWaiting = 0;
   std::vector<TDocument> m_vecDocuments;
   std::string m_strReceived;
   std::vector<COMMTIMEOUTS> m_vecTimeouts;
   int m_nOpens = 0, m_nCloses = 0, m_nEndDocs = 0, m_nWrites = 0, m_nReads = 0;
+  int m_nOpenDocuments = 0, m_nMostOpenDocuments = 0;
   DWORD m_cbMaxPerWrite = MAXDWORD;
 };

@@ -313,30 +313,27 @@ DWORD TSatoPrinterHandlerClass::HandleDriverCommand(DWORD dwFunction, DWORD) {
 
 // --- Value names of the private protocol ---
 
-TSatoPrinterHandlerClass::CDirectExchange::CDirectExchange(TSatoPrinterHandlerClass& handler) : m_handler(handler) {
-  const DWORD dwState = handler.GetState();
-  m_bAllowed = dwState == INDOC || dwState == IDLE;
-  if (!m_bAllowed) return;
-  if (dwState == IDLE) {
-    DOC_INFO_1W info{const_cast<LPWSTR>(L"SettingsDoc"), nullptr, const_cast<LPWSTR>(L"RAW")};
-    m_bIdle = true;
-    m_bOpened = handler.System().StartDocPort(handler.m_hPort, const_cast<LPWSTR>(handler.GetPrinterName()), 0, 1,
-                                              reinterpret_cast<LPBYTE>(&info)) != FALSE;
-    if (m_bOpened) handler.SetState(INDOC);
-  }
-  handler.SetState(PASSTHROUGH);
+// The exchange runs inside the document open on the port (a job's, the status application's), or
+// in one of its own on an idle port, taken before the document is opened so that no other caller
+// opens one beside it. The holder of a document waits for the exchange before it closes it.
+TSatoPrinterHandlerClass::CDirectExchange::CDirectExchange(TSatoPrinterHandlerClass& handler)
+    : m_handler(handler), m_claim(*handler.m_pPortState) {
+  if (m_claim.Take(INDOC, PASSTHROUGH) || !m_claim.Take(IDLE, PASSTHROUGH)) return;
+  DOC_INFO_1W info{const_cast<LPWSTR>(L"SettingsDoc"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  m_bOpened = handler.System().StartDocPort(handler.m_hPort, const_cast<LPWSTR>(handler.GetPrinterName()), 0, 1,
+                                            reinterpret_cast<LPBYTE>(&info)) != FALSE;
+  if (m_bOpened) handler.CountOpenDocument(true);
 }
 
 TSatoPrinterHandlerClass::CDirectExchange::~CDirectExchange() {
-  if (!m_bAllowed) return;
+  if (!m_claim.IsHeld()) return;
   // The exchange's last error is the caller's answer: putting the port back must not change it.
   const DWORD dwError = GetLastError();
-  m_handler.SetState(INDOC);
-  if (m_bIdle) {
-    // Only a document that was opened is ended.
-    if (m_bOpened) m_handler.System().EndDocPort(m_handler.m_hPort);
-    m_handler.SetState(IDLE);
+  if (m_bOpened) {
+    m_handler.System().EndDocPort(m_handler.m_hPort);
+    m_handler.CountOpenDocument(false);
   }
+  m_claim.Release();
   SetLastError(dwError);
 }
 

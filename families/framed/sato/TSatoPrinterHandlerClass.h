@@ -78,13 +78,12 @@ private:
   public:
     explicit CDirectExchange(TSatoPrinterHandlerClass& handler);
     ~CDirectExchange();
-    bool IsAllowed() const { return m_bAllowed; }
+    bool IsAllowed() const { return m_claim.IsHeld(); }
 
   private:
     TSatoPrinterHandlerClass& m_handler;
-    bool m_bAllowed = false;
-    bool m_bIdle = false;    // the port was idle: a document was opened for the exchange
-    bool m_bOpened = false;  // and the lower port started it
+    CPortClaim m_claim;
+    bool m_bOpened = false;  // the port was idle and the lower port started a document for the exchange
   };
 
   DWORD m_dwStatusBytesMark = 0;
