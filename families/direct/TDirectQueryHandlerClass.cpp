@@ -9,11 +9,6 @@ TDirectQueryHandlerClass::TDirectQueryHandlerClass(DWORD* pPortState, CSystem* p
 
 TDirectQueryHandlerClass::~TDirectQueryHandlerClass() = default;
 
-BOOL TDirectQueryHandlerClass::EndDocument() {
-  if (IsExchangeUnderWay()) m_pCommunicator->Reset();
-  return TPortHandlerClass::EndDocument();
-}
-
 bool TDirectQueryHandlerClass::AbandonExchanges() {
   const bool bUnanswered = m_pCommunicator && m_pCommunicator->Abandon();
   return TPortHandlerClass::AbandonExchanges() || bUnanswered;

@@ -32,9 +32,8 @@ public:
   TDirectQueryHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext, EStatusQueryWait eWait);
   ~TDirectQueryHandlerClass() override;
 
-  // An exchange a job left open is dropped: the job's end asks afresh.
-  BOOL EndDocument() override;
-  // And so is one the job's end left open: the next job and query start with a fresh request.
+  // An exchange the job left open is dropped once its end has run, and counts as unanswered while
+  // its reply is awaited: the next job and query start with a fresh request.
   bool AbandonExchanges() override;
   // "QVMGetStatus": PollStatus without a state word, one step or until done; the status word is the
   // block's status code.

@@ -39,6 +39,9 @@ struct TRowDefaults {
   // The healthy printer.
   template <class TPrinter>
   static void Script(TPrinter&) {}
+  // What the spooler holds for the printer before its port opens (registry values, driver files).
+  template <class TPrinter>
+  static void Prepare(CSpoolerStandIn&, const std::wstring& /*strPrinter*/, TPrinter&) {}
   // A job with the family's records and markers: a settings record of the check type, a
   // job-information record and a status-request marker between the labels.
   static std::string CheckedJob(WORD wCheckType, const std::string& strLabel) {
@@ -58,6 +61,9 @@ struct TRowDefaults {
   // Whether the job after a given-up job asks as it does after the same job answered throughout;
   // not when the answered job taught the family a reply form it keeps across jobs.
   static constexpr bool ASKS_AS_AFTER_AN_ANSWERED_JOB = true;
+  // Whether the first status query on the opened port asks the printer; a family that spaces its
+  // queries answers it from the stored status, and has nothing to keep through the next test.
+  static constexpr bool FIRST_QUERY_ASKS = true;
 };
 
 template <class TFamily>
@@ -71,6 +77,7 @@ protected:
     TFixture::SetUp();
     this->UseLanguage(TFamily::LANGUAGE);
     this->printer.WaitLikeANetworkPort();
+    TFamily::Prepare(this->spooler, this->strPrinter, this->printer);
     OpenTheFreshPort();
     TFamily::Script(this->printer);
   }
@@ -139,6 +146,7 @@ TYPED_TEST_P(AfterAJobsEnd, AStatusThePrinterGaveStaysThroughTheChecksItLeavesUn
 // The printer answers every request at once; the job's last check starts a status chain that the
 // job's end cuts short: the query after reads what the printer answered, as before the job.
 TYPED_TEST_P(AfterAJobsEnd, AJobEndedBeforeItsStatusChainKeepsWhatThePrinterAnswered) {
+  if (!TypeParam::FIRST_QUERY_ASKS) GTEST_SKIP() << "the first query answers the stored status";
   const TPrinterStatus before = this->Block();
   ASSERT_NE(STATUS_CODE_NO_ANSWER, before.nStatusCode);
   const auto run = this->RunJob(TypeParam::CheckedJob(CHECK_IN_JOB) + StatusRequestMarker());

@@ -91,7 +91,8 @@ void TBrotherPrinterHandlerClass::StartExchange(CPortCommunicator& communicator)
 
 DWORD TBrotherPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD* pdwActivity, DWORD& dwDone) {
   if (!IsBiDirPort(m_strPortName.c_str(), GetId())) {
-    pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
+    // The block's code says it too: a check on such a port learns that, never a "ready".
+    pStatus->nStatusCode = pStatus->anNativeCodes[0] = STATUS_CODE_NOT_BIDIRECTIONAL;
     dwDone = 1;
     SetJobStatusText(L"Printing - Port does not support bidirectional communication");
     return 1;

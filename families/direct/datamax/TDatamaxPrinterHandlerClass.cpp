@@ -135,7 +135,9 @@ DWORD TDatamaxPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dw
   std::string strFrame;
   switch (StepExchange(pStatus, strFrame, EStepReport::BlockOnly)) {
     case EExchangeStep::Waiting:
-      break;
+      // Nothing is known of the printer yet: the block's code stays "awaited", never a "ready"
+      // taken from an empty first status number.
+      return dwResult;
     case EExchangeStep::Failed:
       dwResult = 0;
       break;
@@ -152,7 +154,7 @@ DWORD TDatamaxPrinterHandlerClass::PollStatus(TPrinterStatus* pStatus, DWORD& dw
       break;
     }
   }
-  // The block's code is its first status number, also while the reply is awaited.
+  // The block's code is its first status number.
   pStatus->nStatusCode = pStatus->anNativeCodes[0];
   return dwResult;
 }

@@ -39,6 +39,7 @@ constexpr const wchar_t* TABLE_KEY_ROOT = L"SOFTWARE\\Dastrel\\VornDrivers\\Domi
 constexpr REGSAM KEY_READ_ACCESS = 0x20019;
 constexpr DWORD MAX_NAME_CHARACTERS = DOMINOA_NAME_LENGTH - 2;  // 126
 constexpr DWORD MAX_FETCHED_CHARACTERS = DOMINOA_NAME_LENGTH - 1;  // 127
+constexpr LONG NO_STATUS = 2001;  // the coder's "No status": a job goes on
 constexpr WORD LEVEL_UNKNOWN = 32700;  // level words: 32701 to 32704 for the values 0 to 3
 
 // Job mode bits.
@@ -259,8 +260,6 @@ BOOL TDominoAPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJob
 }
 
 BOOL TDominoAPrinterHandlerClass::EndDocument() {
-  // A write-only request may still be queued; the next job starts without it.
-  if (Communicator().Writer().IsPending()) Communicator().Reset();
   SaveNameTable();
   m_dwState = DOMINO_STATE_IDLE;
   m_dwPollStep = 0;
@@ -389,9 +388,10 @@ void TDominoAPrinterHandlerClass::StepStart() {
 
 void TDominoAPrinterHandlerClass::StepCheckForStatus() {
   const BYTE nMode = m_pCommand ? static_cast<BYTE>(m_pCommand->m_nFunctionParam) : 0;
-  if (!IsStatusCheckNeeded(1, nMode)) {
-    m_PrinterStatus.nStatusCode = 2001;
-  } else {
+  // A check the status check type does not ask goes on as on the coder's "No status"; it learnt
+  // nothing of the coder, so the stored status stays as the coder last gave it.
+  const bool bAsked = IsStatusCheckNeeded(1, nMode) != 0;
+  if (bAsked) {
     DWORD dwDone = 0;
     if (!PollStatus(&m_PrinterStatus, nullptr, dwDone)) {
       SetStatus(32766, L"Error - Error receiving printer status");
@@ -401,7 +401,7 @@ void TDominoAPrinterHandlerClass::StepCheckForStatus() {
     }
     if (!dwDone) return;
   }
-  const TDominoAPrinterState* pState = DominoAPrinterState(m_PrinterStatus.nStatusCode);
+  const TDominoAPrinterState* pState = DominoAPrinterState(bAsked ? m_PrinterStatus.nStatusCode : NO_STATUS);
   const EDominoAStateGroup eGroup = pState ? pState->eGroup : DOMINOA_GROUP_PRINT;
   if (eGroup == DOMINOA_GROUP_WAIT) {
     wchar_t szText[DOMINOA_NAME_LENGTH];
@@ -420,7 +420,12 @@ void TDominoAPrinterHandlerClass::StepCheckForStatus() {
     if (m_dwTestMode == 0) return;
   }
   if (m_dwJobStatusPhase != 3) {
-    SetStatus(0, L"Printing");
+    // "Printing" follows an error text of this job; the stored status reads it only when the
+    // coder said so.
+    if (bAsked)
+      SetStatus(0, L"Printing");
+    else
+      SetJobStatusText(L"Printing");
     m_dwJobStatusPhase = 3;
   }
   if (m_dwJobFlags & MODE_SELECT) {

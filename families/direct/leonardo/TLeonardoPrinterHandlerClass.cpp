@@ -68,8 +68,8 @@ TLeonardoPrinterHandlerClass::TLeonardoPrinterHandlerClass(DWORD* pPortState, CS
 TLeonardoPrinterHandlerClass::~TLeonardoPrinterHandlerClass() = default;
 
 BOOL TLeonardoPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
-  m_PrinterStatus.nStatusCode = 0;
-  m_PrinterStatus.anNativeCodes[0] = 0;
+  // The stored status stays as the printer last gave it: a "ready" written here would outlast a
+  // job whose check the printer never answered.
   Communicator();
   return TDirectQueryHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
 }
@@ -78,7 +78,9 @@ DWORD TLeonardoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD
                                                   DWORD* pdwResult) {
   if (nMode != 1 || (m_wSettingsFlags & NO_STATUS_QUERIES)) return 1;
   if (!IsBiDirPort(m_strPortName.c_str(), LEONARDO)) return 1;
+  // The reply fills in the stored status; until it is parsed the check has learnt nothing.
   *pStatus = m_PrinterStatus;
+  pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
   DWORD dwDone = 0;
   const DWORD dwRunning = PollStatus(pStatus, pdwActivity, dwDone);
   // The job waits for the reply, and goes on once the exchange has ended, whatever its outcome.

@@ -99,6 +99,7 @@ struct TMacsaPrinterHandlerClass::TReplyRule {
 TMacsaPrinterHandlerClass::TMacsaPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
     : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::OneStep) {
   SetParseHandler(std::make_unique<TParseHandlerMacsa>());
+  m_StatusCopy.nStatusCode = STATUS_CODE_IN_PROGRESS;
 }
 
 BOOL TMacsaPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
@@ -113,6 +114,7 @@ BOOL TMacsaPrinterHandlerClass::EndDocument() {
 
 bool TMacsaPrinterHandlerClass::AbandonExchanges() {
   m_dwTransferState = TRANSFER_START;
+  m_StatusCopy.nStatusCode = STATUS_CODE_IN_PROGRESS;
   return TDirectQueryHandlerClass::AbandonExchanges();
 }
 

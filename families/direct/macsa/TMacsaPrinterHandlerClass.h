@@ -19,7 +19,8 @@ public:
 
   BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
   BOOL EndDocument() override;
-  // A transfer that bytes sent at the job's end started again is not the next job's.
+  // A transfer that bytes sent at the job's end started again is not the next job's, nor is the
+  // status its transfer read.
   bool AbandonExchanges() override;
   DWORD GetStatusFromPrinter(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwBiDirType,
                              DWORD dwVersion) override;
@@ -82,5 +83,8 @@ private:
   DWORD m_dwRemainder = 0;  // the bytes of the current block that went out before its rest
   DWORD m_dwChunkType = 0;
   DWORD m_dwAckWait = 0;
+  // What the job's transfer read of the coder. Until it has read something its code says so
+  // (STATUS_CODE_IN_PROGRESS), and a check reports nothing rather than a "ready" the coder never
+  // sent, or an earlier job's status.
   TPrinterStatus m_StatusCopy{};
 };

@@ -51,8 +51,8 @@ bool IsComUsbLanLptPort(LPCWSTR pPortName, DWORD dwBiDirType) {
 }
 
 BOOL TTSCPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
-  m_PrinterStatus.nStatusCode = 0;
-  m_PrinterStatus.anNativeCodes[0] = 0;
+  // The stored status stays as the printer last gave it: a "ready" written here would outlast a
+  // job whose checks the printer never answered.
   Communicator();
   return TDirectQueryHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
 }
