@@ -39,6 +39,9 @@ struct TRowDefaults {
   // The healthy printer.
   template <class TPrinter>
   static void Script(TPrinter&) {}
+  // What the monitor finds of the printer besides its port: its driver's files.
+  template <class TPrinter>
+  static void Prepare(CSpoolerStandIn&, const std::wstring& /*strPrinter*/, TPrinter&) {}
   // A job with the family's records and markers: a settings record of the check type, a
   // job-information record and a status-request marker between the labels.
   static std::string CheckedJob(WORD wCheckType, const std::string& strLabel) {
@@ -68,6 +71,7 @@ protected:
     this->printer.WaitLikeANetworkPort();
     OpenTheFreshPort();
     TFamily::Script(this->printer);
+    TFamily::Prepare(this->spooler, this->strPrinter, this->printer);
   }
   void OpenTheFreshPort() {
     this->spooler.ClosePort(this->hPort);
@@ -116,18 +120,24 @@ TYPED_TEST_P(AfterAJobsEnd, AJobToASilentPrinterLeavesNoReadyStatus) {
 // The printer answers the job's first check with a status that lets the job go on, then stops
 // answering: the job's later checks leave that status as it was.
 TYPED_TEST_P(AfterAJobsEnd, AStatusThePrinterGaveStaysThroughTheChecksItLeavesUnanswered) {
-  TypeParam::GoOnWarning(this->printer);
-  const TPrinterStatus before = this->Block();
-  ASSERT_NE(0, before.nStatusCode);
-  const std::string strJob = TypeParam::CheckedJob(CHECK_IN_JOB);
-  const size_t cbFirst = strJob.find(StatusRequestMarker());
-  ASSERT_TRUE(this->StartJob());
-  this->spooler.Write(this->hPort, strJob.substr(0, cbFirst), 65536, TypeParam::EMPTY_OFFERS);
-  this->printer.SwitchOff(true);
-  this->spooler.Write(this->hPort, strJob.substr(cbFirst), 65536, TypeParam::EMPTY_OFFERS);
-  this->spooler.EndDoc(this->hPort);
-  EXPECT_NE(0, this->Block().nStatusCode);
-  EXPECT_NE(L"ok", OverallStatus(this->spooler, this->hPort, FULL_STATUS));
+  // A row without GoOnWarning: its family's status query never asks the printer, so the printer
+  // has no status of its own to keep through the job.
+  if constexpr (!requires(typename TypeParam::TPrinter& printer) { TypeParam::GoOnWarning(printer); }) {
+    GTEST_SKIP() << "the printer is never asked for a status";
+  } else {
+    TypeParam::GoOnWarning(this->printer);
+    const TPrinterStatus before = this->Block();
+    ASSERT_NE(0, before.nStatusCode);
+    const std::string strJob = TypeParam::CheckedJob(CHECK_IN_JOB);
+    const size_t cbFirst = strJob.find(StatusRequestMarker());
+    ASSERT_TRUE(this->StartJob());
+    this->spooler.Write(this->hPort, strJob.substr(0, cbFirst), 65536, TypeParam::EMPTY_OFFERS);
+    this->printer.SwitchOff(true);
+    this->spooler.Write(this->hPort, strJob.substr(cbFirst), 65536, TypeParam::EMPTY_OFFERS);
+    this->spooler.EndDoc(this->hPort);
+    EXPECT_NE(0, this->Block().nStatusCode);
+    EXPECT_NE(L"ok", OverallStatus(this->spooler, this->hPort, FULL_STATUS));
+  }
 }
 
 // The printer answers every request at once; the job's last check starts a status chain that the
