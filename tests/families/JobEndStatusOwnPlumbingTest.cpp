@@ -100,17 +100,15 @@ struct Ultimate : TRowDefaults {
 
 // --- A family whose job-time check asks nothing ---
 
-// The job-time check reports what the printer's answers to the job's commands said; the command
-// ESC "EX----;" CR waits for its answer until the answer's limit, which fails the job's write.
+// The job-time check reports what the printer answered to the job's commands: a job of no command
+// learns nothing of the printer, and its checks leave the status of a fresh port.
 struct WeberBluhm : TRowDefaults {
   static constexpr const char* NAME = "WeberBluhm";
   using TPrinter = CWeberBluhmPrinter;
   static constexpr DWORD LANGUAGE = 49;
-  static std::string CheckedJob(WORD wCheckType) {
-    return TRowDefaults::CheckedJob(wCheckType, "LABEL" + ESC + "EX----;\r");
-  }
+  static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, "LABEL"); }
   static std::string NextJob() { return TRowDefaults::NextJob("LABEL"); }
-  static constexpr int EMPTY_OFFERS = 1000;
+  static constexpr LONG NOT_REACHED_CODE = STATUS_CODE_NONE_YET;
 };
 
 // Kortho, Leibinger and Mectec have no row: their job-time checks ask nothing, and their status
