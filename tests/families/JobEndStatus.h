@@ -20,6 +20,8 @@
 #include "FamilyTestHelpers.h"
 #include "PrintJobFixture.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,13 @@ inline const std::string STX = "\x02", ETX = "\x03", ESC = "\x1b";
 // The status check types the jobs name (the settings record's check type).
 constexpr WORD CHECK_IN_JOB = 2;             // the job's records and markers ask; queries answer the stored status
 constexpr WORD CHECK_QUERIES_AND_END = 5;    // queries and the end of the job ask; the end waits for a good status
+
+// The block reads "ready": no status code and no code of the printer's behind it (some families
+// keep their warnings in the native codes and leave the status code 0).
+inline bool ReadsReady(const TPrinterStatus& status) {
+  return status.nStatusCode == 0 &&
+         std::all_of(std::begin(status.anNativeCodes), std::end(status.anNativeCodes), [](SHORT n) { return n == 0; });
+}
 
 // What a row says unless it says otherwise.
 struct TRowDefaults {
@@ -56,8 +65,6 @@ struct TRowDefaults {
   static constexpr LONG NOT_REACHED_CODE = STATUS_CODE_NO_ANSWER;
   // Offers in a row that take nothing before a job to the silent printer is ended.
   static constexpr int EMPTY_OFFERS = 2;
-  // Whether the block's status code tells a status that lets the job go on from "ready".
-  static constexpr bool CODE_TELLS_GO_ON_WARNINGS = true;
   // Whether the job after a given-up job asks as it does after the same job answered throughout;
   // not when the answered job taught the family a reply form it keeps across jobs.
   static constexpr bool ASKS_AS_AFTER_AN_ANSWERED_JOB = true;
@@ -128,19 +135,25 @@ TYPED_TEST_P(AfterAJobsEnd, AJobToASilentPrinterLeavesNoReadyStatus) {
 // The printer answers the job's first check with a status that lets the job go on, then stops
 // answering: the job's later checks leave that status as it was.
 TYPED_TEST_P(AfterAJobsEnd, AStatusThePrinterGaveStaysThroughTheChecksItLeavesUnanswered) {
-  if (!TypeParam::CODE_TELLS_GO_ON_WARNINGS) GTEST_SKIP() << "the family's status code reads such a status as ready";
-  TypeParam::GoOnWarning(this->printer);
-  const TPrinterStatus before = this->Block();
-  ASSERT_NE(0, before.nStatusCode);
-  const std::string strJob = TypeParam::CheckedJob(CHECK_IN_JOB);
-  const size_t cbFirst = strJob.find(StatusRequestMarker());
-  ASSERT_TRUE(this->StartJob());
-  this->spooler.Write(this->hPort, strJob.substr(0, cbFirst), 65536, TypeParam::EMPTY_OFFERS);
-  this->printer.SwitchOff(true);
-  this->spooler.Write(this->hPort, strJob.substr(cbFirst), 65536, TypeParam::EMPTY_OFFERS);
-  this->spooler.EndDoc(this->hPort);
-  EXPECT_NE(0, this->Block().nStatusCode);
-  EXPECT_NE(L"ok", OverallStatus(this->spooler, this->hPort, FULL_STATUS));
+  // A row without GoOnWarning: its family's status query never asks the printer, so the printer
+  // has no status of its own to keep through the job.
+  if constexpr (!requires(typename TypeParam::TPrinter& printer) { TypeParam::GoOnWarning(printer); }) {
+    GTEST_SKIP() << "the printer is never asked for a status";
+  } else {
+    TypeParam::GoOnWarning(this->printer);
+    ASSERT_FALSE(ReadsReady(this->Block()));
+    const std::string strJob = TypeParam::CheckedJob(CHECK_IN_JOB);
+    const size_t cbFirst = strJob.find(StatusRequestMarker());
+    ASSERT_TRUE(this->StartJob());
+    this->spooler.Write(this->hPort, strJob.substr(0, cbFirst), 65536, TypeParam::EMPTY_OFFERS);
+    this->printer.SwitchOff(true);
+    this->spooler.Write(this->hPort, strJob.substr(cbFirst), 65536, TypeParam::EMPTY_OFFERS);
+    // The port is the job's: the query answers the status the job's checks stored.
+    EXPECT_FALSE(ReadsReady(this->Block())) << "while the job's last check awaits its answer";
+    this->spooler.EndDoc(this->hPort);
+    EXPECT_FALSE(ReadsReady(this->Block()));
+    EXPECT_NE(L"ok", OverallStatus(this->spooler, this->hPort, FULL_STATUS));
+  }
 }
 
 // The printer answers every request at once; the job's last check starts a status chain that the

@@ -81,8 +81,6 @@ struct Linx : TRowDefaults {
     status.dwMask = 1u << 3;  // ink low
     printer.SetStatus(status);
   }
-  // Its status code is 2 for a printer error and 0 otherwise: warnings go into the block's words.
-  static constexpr bool CODE_TELLS_GO_ON_WARNINGS = false;
 };
 
 struct Intercom5 : TRowDefaults {

@@ -71,8 +71,8 @@ CPortCommunicator& TWeberBluhmPrinterHandlerClass::Communicator() {
 
 BOOL TWeberBluhmPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
                                                    LPBYTE pDocInfo) {
-  m_PrinterStatus.nStatusCode = 0;
-  m_PrinterStatus.anNativeCodes[0] = 0;
+  // The stored status stays what the printer last gave until this job's commands are answered: a
+  // job to a printer that answers nothing must not read as ready.
   m_bJobOk = 1;
   m_bFormatStarted = 0;
   Communicator();
@@ -87,7 +87,11 @@ BOOL TWeberBluhmPrinterHandlerClass::EndDocument() {
 }
 
 bool TWeberBluhmPrinterHandlerClass::AbandonExchanges() {
-  const bool bUnanswered = m_pPortCommunicator && m_pPortCommunicator->Abandon();
+  const bool bAwaited = m_pPortCommunicator && m_pPortCommunicator->Abandon();
+  // A command whose answer did not come in time counts as one still awaited: the printer was not
+  // reached, though the wait has ended.
+  const bool bUnanswered = bAwaited || m_eCommandAnswer == ECommandAnswer::Missed;
+  m_eCommandAnswer = ECommandAnswer::None;
   return TPortHandlerClass::AbandonExchanges() || bUnanswered;
 }
 
@@ -158,11 +162,13 @@ DWORD TWeberBluhmPrinterHandlerClass::ReadCommandAnswer(bool bParse, DWORD* pdwR
       return 1;
     case COMM_COMPLETE:
       *pdwResult = 1;
+      m_eCommandAnswer = ECommandAnswer::Given;
       if (!bParse) return 1;
       ParseWeberBluhmReply();
       return GetStatusCheckType() == CHECK_TYPE_JOB_DELIVERED || m_nErrorNumber == 0;
     default:
       *pdwResult = 1;
+      m_eCommandAnswer = ECommandAnswer::Missed;
       return 0;
   }
 }
@@ -293,6 +299,12 @@ DWORD TWeberBluhmPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWO
   // The error number stays out of the handler's state word, whose values are the core's own: an
   // error record fails the job through the command's answer.
   *pdwResult = 1;
-  WriteHeldStatus(pStatus);
+  // What the handler holds is the printer's word only once a command of the job was answered; until
+  // then the check learnt nothing and the block says so.
+  switch (m_eCommandAnswer) {
+    case ECommandAnswer::Given: WriteHeldStatus(pStatus); break;
+    case ECommandAnswer::Missed: WriteNotReached(*pStatus); break;
+    case ECommandAnswer::None: pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS; break;
+  }
   return 1;
 }

@@ -27,7 +27,8 @@ public:
   // The answer a job command still awaits goes with the job: the wait for it only reads, its
   // command long written, and its reader would keep the job's start time into the next job.
   bool AbandonExchanges() override;
-  // Job-time: reports what the handler holds, without asking the printer.
+  // Job-time: reports what the handler holds once a command of the job was answered, "not reached"
+  // once one went unanswered, and nothing before; it never asks the printer.
   DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
                       DWORD* pdwResult) override;
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;
@@ -65,4 +66,7 @@ private:
   DWORD m_nErrorNumber = 0;
   std::unique_ptr<CPortCommunicator> m_pPortCommunicator;
   BYTE m_bFormatStarted = 0;
+  // How the job's last command awaiting an answer fared: what the job-time check reports.
+  enum class ECommandAnswer : BYTE { None, Given, Missed };
+  ECommandAnswer m_eCommandAnswer = ECommandAnswer::None;
 };
