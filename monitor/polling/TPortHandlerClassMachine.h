@@ -107,6 +107,10 @@ public:
     // A step whose request is still awaited (or that asked nothing) learnt nothing of the printer:
     // the block says so, and the status stays what the printer last gave.
     if (dwAnswer != STEP_ERROR && !m_Machine.m_bReplied) context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
+    // A chain the printer answered to its end, whose replies named nothing wrong, reads as a query
+    // that got the same replies does: a family writes a code only for what it found.
+    if (dwAnswer == STEP_EXIT && m_Machine.m_bReplied && context.m_pStatus->nStatusCode == STATUS_CODE_IN_PROGRESS)
+      context.m_pStatus->nStatusCode = 0;
     if (dwAnswer == STEP_CONTINUE) {
       *context.m_pCheckResult = 0;
       *context.m_pCallResult = 1;

@@ -2,14 +2,21 @@
 
 #include "JobEndStatus.h"
 
+#include "AnserPrinter.h"
+#include "DCPPrinter.h"
+#include "DiagraphPrinter.h"
+#include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
 #include "Intercom5Printer.h"
 #include "KoenigBauerPrinter.h"
 #include "LinxPrinter.h"
+#include "MperiaPrinter.h"
 #include "ReaJetPrinter.h"
 #include "SLCSPrinter.h"
 #include "SPPLPrinter.h"
 #include "SatoPrinter.h"
+#include "VideojetWsiPrinter.h"
+#include "XmlStatusPrinter.h"
 #include "ZebraPrinter.h"
 
 namespace JobEndStatus {
@@ -101,7 +108,108 @@ struct KoenigBauer : TRowDefaults {
   static void GoOnWarning(CKoenigBauerPrinter& printer) { printer.SetValue("MAINSTATE", "0x0000000A"); }  // ready, warning
 };
 
-using PolledRows = ::testing::Types<Sato, Epson, SLCS, SPPL, Zebra, Linx, Intercom5, KoenigBauer>;
+// A frame of the coders whose job is made of big-endian frames.
+std::string BigEndian(DWORD dwValue, size_t nSize) {
+  std::string strBytes;
+  for (size_t i = nSize; i-- > 0;) strBytes += static_cast<char>(dwValue >> (8 * i));
+  return strBytes;
+}
+
+// Its job frames each wait for the printer's answer; the settings record asks for the alarms.
+struct Anser : TRowDefaults {
+  static constexpr const char* NAME = "Anser";
+  using TPrinter = CAnserPrinter;
+  static constexpr DWORD LANGUAGE = 96;
+  static std::string Label() {
+    const std::string strData("\x01\x20\x02\x05", 4);  // print the selected message
+    return std::string(4, '\0') + BigEndian(static_cast<DWORD>(strData.size() + 4), 2) + std::string(1, '\0') +
+           "\x64" + BigEndian(static_cast<DWORD>(strData.size()), 2) + strData;
+  }
+  static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
+  static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
+  static void GoOnWarning(CAnserPrinter& printer) { printer.SetAlarms(1, 0); }  // ink low
+};
+
+// A command frame with its handshake, enquiry and frame, each answered by the coder.
+struct Ecbp : TRowDefaults {
+  static constexpr const char* NAME = "Ecbp";
+  using TPrinter = CEcbpPrinter;
+  static constexpr DWORD LANGUAGE = 97;
+  static std::string Label() {
+    std::string strFrame = "\xEE" + BigEndian(1, 2) + "\x05";
+    char cBCC = 0;
+    for (char c : strFrame) cBCC ^= c;
+    return strFrame + cBCC;
+  }
+  static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
+  static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
+  static void GoOnWarning(CEcbpPrinter& printer) { printer.SetAlerts({1500}); }  // a print warning
+};
+
+// Job frames, each acknowledged by the printer.
+struct VideojetWsi : TRowDefaults {
+  static constexpr const char* NAME = "VideojetWsi";
+  using TPrinter = CVideojetWsiPrinter;
+  static constexpr DWORD LANGUAGE = 39;
+  static std::string Label() { return CVideojetWsiPrinter::Frame("M5", 0x11, "\x1C\x1D"); }
+  static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
+  static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
+  static void GoOnWarning(CVideojetWsiPrinter& printer) {
+    std::vector<WORD> vecStatus(21, 0);
+    vecStatus[4] = 0x40;  // ink low
+    vecStatus[13] = 0x05;
+    printer.SetStatusValues(vecStatus);
+  }
+};
+
+using PolledRows =
+    ::testing::Types<Sato, Epson, SLCS, SPPL, Zebra, Linx, Intercom5, KoenigBauer, Anser, Ecbp, VideojetWsi>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Polled, AfterAJobsEnd, PolledRows, FamilyName);
+
+// --- Families that answer in XML or JSON ---
+
+struct XmlStatus : TRowDefaults {
+  static constexpr const char* NAME = "XmlStatus";
+  using TPrinter = CXmlStatusPrinter;
+  static constexpr DWORD LANGUAGE = 100;
+  static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, "LABEL"); }
+  static std::string NextJob() { return TRowDefaults::NextJob("LABEL"); }
+  static void GoOnWarning(CXmlStatusPrinter& printer) { printer.SetStatuses({{"Nozzle blocked", "warning"}}); }
+};
+
+struct Diagraph : TRowDefaults {
+  static constexpr const char* NAME = "Diagraph";
+  using TPrinter = CDiagraphPrinter;
+  static constexpr DWORD LANGUAGE = 94;
+  static std::string Label() { return "<Print Copies='2'></Print>\n"; }
+  static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
+  static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
+  static void GoOnWarning(CDiagraphPrinter& printer) { printer.SetConditions({{"Warning", "3", "Ink low"}}); }
+};
+
+// The envelope dialect's printers read their job as UTF-16 text.
+struct DCP : TRowDefaults {
+  static constexpr const char* NAME = "DCP";
+  using TPrinter = CDCPPrinter;
+  static constexpr DWORD LANGUAGE = 21;
+  static std::string Label() { return std::string("L\0A\0B\0E\0L\0", 10); }
+  static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
+  static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
+  static void GoOnWarning(CDCPPrinter& printer) { printer.SetEvents({"WRN_DOOR_OPEN"}); }
+};
+
+// Each message of the job is checked against the controller's reply.
+struct Mperia : TRowDefaults {
+  static constexpr const char* NAME = "Mperia";
+  using TPrinter = CMperiaPrinter;
+  static constexpr DWORD LANGUAGE = 55;
+  static std::string Label() { return "<request>\r\n  <loadMessage name='Label7'/>\r\n</request>\r\n"; }
+  static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
+  static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
+  static void GoOnWarning(CMperiaPrinter& printer) { printer.SetConditions({"inkLow"}); }
+};
+
+using XmlRows = ::testing::Types<XmlStatus, Diagraph, DCP, Mperia>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Xml, AfterAJobsEnd, XmlRows, FamilyName);
 
 }  // namespace JobEndStatus

@@ -180,12 +180,11 @@ DWORD TSatoPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& request
   const bool bSpaced = IsMbiModel();
   if (bSpaced) {
     if (m_dwJobBytesSent - m_dwStatusBytesMark < STATUS_BYTES_SPACING) {
-      // Skipped: the caller keeps the block the core prepared, as after a step that ended the chain
-      // with nothing to report.
+      // Skipped: nothing asked, so the block's code still says so and the status stays what the
+      // printer last gave.
       *context.m_pCheckResult = 1;
       if (m_dwStatusCheckType == STATUS_CHECK_REPORT_ONLY) *context.m_pStatusWord = ACTIVITY_IDLE;
       SetJobStatusFromResult(*context.m_pResult);
-      m_PrinterStatus = *context.m_pStatus;
       ++m_dwStatusBytesMark;
       return 1;
     }
@@ -201,9 +200,10 @@ DWORD TSatoPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& request
   }
   m_bJobTimeStep = false;
   if (m_Machine.m_eCurrentState != SBPL_Init) {
-    // The chain still runs: the caller sees the last complete status.
-    *context.m_pStatus = m_PrinterStatus;
-  } else if (context.m_pResult->m_eOperationState != OPERATION_NOT_ACCESSIBLE) {
+    // The chain still runs: the status stays the last complete one, with the job's name and counter.
+    context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
+  } else if (context.m_pResult->m_eOperationState != OPERATION_NOT_ACCESSIBLE &&
+             context.m_pStatus->nStatusCode != STATUS_CODE_IN_PROGRESS) {
     m_PrinterStatus = *context.m_pStatus;
   }
   if (bSpaced) ++m_dwStatusBytesMark;
