@@ -94,6 +94,9 @@ public:
     // earlier step read, instead of turning it into "ready".
     if (m_Machine.m_eCurrentState == m_Machine.m_eInitState) m_resultOfChain = TStatusResult{};
     context.m_pResult->Append(m_resultOfChain);
+    // The family's conversion writes what its replies found into a block that starts as a query's
+    // does: replies that name nothing wrong read 0, as they do in a query.
+    context.m_pStatus->nStatusCode = 0;
     DWORD dwAnswer;
     try {
       dwAnswer = m_Machine.RunStep(request, context, communicator);
@@ -107,10 +110,6 @@ public:
     // A step whose request is still awaited (or that asked nothing) learnt nothing of the printer:
     // the block says so, and the status stays what the printer last gave.
     if (dwAnswer != STEP_ERROR && !m_Machine.m_bReplied) context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
-    // A chain the printer answered to its end, whose replies named nothing wrong, reads as a query
-    // that got the same replies does: a family writes a code only for what it found.
-    if (dwAnswer == STEP_EXIT && m_Machine.m_bReplied && context.m_pStatus->nStatusCode == STATUS_CODE_IN_PROGRESS)
-      context.m_pStatus->nStatusCode = 0;
     if (dwAnswer == STEP_CONTINUE) {
       *context.m_pCheckResult = 0;
       *context.m_pCallResult = 1;

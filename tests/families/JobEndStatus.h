@@ -71,6 +71,9 @@ struct TRowDefaults {
   // Whether the first status query on the opened port asks the printer; a family that spaces its
   // queries answers it from the stored status, and has nothing to keep through the next test.
   static constexpr bool FIRST_QUERY_ASKS = true;
+  // The status code a job-time check reads of the printer whose query read nQueryCode: the same,
+  // unless the family's job-time check asks less than its query.
+  static LONG JobTimeCode(LONG nQueryCode) { return nQueryCode; }
 };
 
 template <class TFamily>
@@ -135,10 +138,10 @@ TYPED_TEST_P(AfterAJobsEnd, AJobToASilentPrinterLeavesNoReadyStatus) {
 // The printer answers the job's first check with a status that lets the job go on, then stops
 // answering: the job's later checks leave that status as it was.
 TYPED_TEST_P(AfterAJobsEnd, AStatusThePrinterGaveStaysThroughTheChecksItLeavesUnanswered) {
-  // A row without GoOnWarning: its family's status query never asks the printer, so the printer
-  // has no status of its own to keep through the job.
+  // A row without GoOnWarning: its family's block has no status of the printer that lets a job go
+  // on (its status query never asks the printer, or its status code tells errors only).
   if constexpr (!requires(typename TypeParam::TPrinter& printer) { TypeParam::GoOnWarning(printer); }) {
-    GTEST_SKIP() << "the printer is never asked for a status";
+    GTEST_SKIP() << "no status of the printer's in the block lets a job go on";
   } else {
     TypeParam::GoOnWarning(this->printer);
     ASSERT_FALSE(ReadsReady(this->Block()));
@@ -164,7 +167,7 @@ TYPED_TEST_P(AfterAJobsEnd, AJobEndedBeforeItsStatusChainKeepsWhatThePrinterAnsw
   ASSERT_NE(STATUS_CODE_NO_ANSWER, before.nStatusCode);
   const auto run = this->RunJob(TypeParam::CheckedJob(CHECK_IN_JOB) + StatusRequestMarker());
   ASSERT_TRUE(run.outcome.bResult);
-  EXPECT_EQ(before.nStatusCode, this->Block().nStatusCode);
+  EXPECT_EQ(TypeParam::JobTimeCode(before.nStatusCode), this->Block().nStatusCode);
 }
 
 // Job A waits at its end for a good status (check type 5) from a printer that does not answer,

@@ -83,11 +83,8 @@ struct Linx : TRowDefaults {
   static constexpr DWORD LANGUAGE = 50;
   static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, "LABEL"); }
   static std::string NextJob() { return TRowDefaults::NextJob("LABEL"); }
-  static void GoOnWarning(CLinxPrinter& printer) {
-    CLinxPrinter::TStatus status;
-    status.dwMask = 1u << 3;  // ink low
-    printer.SetStatus(status);
-  }
+  // No GoOnWarning: the block's status code tells a printer error (which stops the job) and
+  // nothing else; the coder's warnings go into the report only.
 };
 
 struct Intercom5 : TRowDefaults {
@@ -144,6 +141,10 @@ struct Ecbp : TRowDefaults {
   static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
   static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
   static void GoOnWarning(CEcbpPrinter& printer) { printer.SetAlerts({1500}); }  // a print warning
+  // No query may come between a job frame and its answers, so this coder is never asked for its
+  // status during a job: it reads what it read before (none yet), and the unanswered frame fails
+  // the job.
+  static constexpr LONG NOT_REACHED_CODE = STATUS_CODE_NONE_YET;
 };
 
 // Job frames, each acknowledged by the printer.
@@ -196,6 +197,9 @@ struct DCP : TRowDefaults {
   static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
   static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
   static void GoOnWarning(CDCPPrinter& printer) { printer.SetEvents({"WRN_DOOR_OPEN"}); }
+  // A job-time check asks for the printer's events only, not for its state, which sets the
+  // query's code: with no event it reads 0.
+  static LONG JobTimeCode(LONG) { return 0; }
 };
 
 // Each message of the job is checked against the controller's reply.
