@@ -177,6 +177,7 @@ TEST_F(PrintJob, SettingsRecordSwitchesLoggingAndJobTrackingOn) {
   char szTemp[MAX_PATH];
   GetTempPathA(MAX_PATH, szTemp);
   const std::string strStatusFolder = std::string(szTemp) + "jobstatus-" + std::to_string(GetCurrentProcessId());
+  fs::remove_all(strStatusFolder);  // what a stopped process of the same id left
   fs::create_directories(strStatusFolder);
 
   TSettings settings;
