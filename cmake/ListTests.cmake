@@ -5,10 +5,12 @@
 #
 #   stelbrin_list_tests(NAME <name> PROGRAM <file> LIST <file> WORKING_DIRECTORY <folder>
 #                       BOUND <wine-test> LIST_SECONDS <n> TEST_SECONDS <n> RUNNER <command...>
-#                       [FIXTURES <fixture...>] [PROPERTIES <name value...>])
+#                       [FIXTURES <fixture...>] [RESOURCE_LOCK <lock...>] [TEST_LOCKS <regex lock...>]
+#                       [PROPERTIES <name value...>])
 #
 # RUNNER runs a program under Wine (wine-run, or gui-run for windows); BOUND (wine-test) ends it
-# after the seconds given for listing the cases or running one.
+# after the seconds given for listing the cases or running one. Every case holds the RESOURCE_LOCKs;
+# TEST_LOCKS pairs a regular expression with a lock that the cases whose names match hold as well.
 include_guard(GLOBAL)
 
 # Fails when run, saying why: a test in place of those of a program that could not be listed.
@@ -18,7 +20,7 @@ endfunction()
 
 function(stelbrin_list_tests)
   cmake_parse_arguments(ARG "" "NAME;PROGRAM;LIST;WORKING_DIRECTORY;BOUND;LIST_SECONDS;TEST_SECONDS"
-                        "RUNNER;FIXTURES;PROPERTIES" ${ARGN})
+                        "RUNNER;FIXTURES;RESOURCE_LOCK;TEST_LOCKS;PROPERTIES" ${ARGN})
   if(NOT EXISTS "${ARG_PROGRAM}")
     stelbrin_failing_test("${ARG_NAME}.NotBuilt" "${ARG_PROGRAM} is not built: cmake --build the build folder first")
     return()
@@ -71,6 +73,17 @@ function(stelbrin_list_tests)
     set_tests_properties("${name}" PROPERTIES WORKING_DIRECTORY "${ARG_WORKING_DIRECTORY}"
                          SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]" FIXTURES_REQUIRED "${ARG_FIXTURES}"
                          ${ARG_PROPERTIES})
+    set(locks ${ARG_RESOURCE_LOCK})
+    set(pairs ${ARG_TEST_LOCKS})
+    while(pairs)
+      list(POP_FRONT pairs pattern lock)
+      if(name MATCHES "${pattern}")
+        list(APPEND locks "${lock}")
+      endif()
+    endwhile()
+    if(locks)
+      set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK "${locks}")
+    endif()
     if(name MATCHES "(^|\\.|/)DISABLED_")
       set_tests_properties("${name}" PROPERTIES DISABLED TRUE)
     endif()

@@ -134,7 +134,7 @@ protected:
     CPrintJobFixture::SetUp();
     UseLanguage(14);
   }
-  std::vector<std::wstring> JobTexts(DWORD dwJobId) { return spooler.Model().GetJob(PRINTER, dwJobId).vecStatusTexts; }
+  std::vector<std::wstring> JobTexts(DWORD dwJobId) { return spooler.Model().GetJob(strPrinter, dwJobId).vecStatusTexts; }
 };
 
 TEST_F(DatamaxPrinter, EachLanguageSendsItsRequestAndTheBlockCarriesTheFlags) {
@@ -189,11 +189,13 @@ TEST_F(DatamaxPrinter, ARewinderFaultStopsTheJob) {
   EXPECT_EQ(L"Error - Rewinder fault", JobTexts(dwJobId).back());
 }
 
-TEST_F(DatamaxPrinter, TheStatusApplicationGetsABlockAfterAJobTimePoll) {
-  CStatusApplication application(PRINTER);
+using DatamaxStatusApplication = CStatusApplicationPrinter<DatamaxPrinter>;
+
+TEST_F(DatamaxStatusApplication, TheStatusApplicationGetsABlockAfterAJobTimePoll) {
+  CStatusApplication application(strPrinter.c_str());
   printer.RaiseFlags({14});
   const DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Labels"));
+  ASSERT_TRUE(spooler.StartDoc(hPort, strPrinter, dwJobId, L"Labels"));
   EXPECT_TRUE(spooler.Write(hPort, SettingsRecord({}) + "LABEL").bResult);
   EXPECT_EQ(12, application.Slot().nStatusCode);
   // The next write reads what the printer sent since and publishes it undecoded.

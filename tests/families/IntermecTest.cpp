@@ -147,6 +147,7 @@ TEST_F(IntermecPrinter, ATrackedJobStoresTheRfidText) {
   namespace fs = std::filesystem;
   UseLanguage(DP);
   const fs::path folder = fs::temp_directory_path() / ("intermec-rfid-" + std::to_string(GetCurrentProcessId()));
+  fs::remove_all(folder);  // what a stopped process of the same id left
   fs::create_directories(folder);
   TSettings settings;
   settings.bTrackingVersion = 3;

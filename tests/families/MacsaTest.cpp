@@ -160,8 +160,8 @@ protected:
     const DWORD dwJobId = m_dwNextJob++;
     TModelJob job{dwJobId, L"Label Job.TXT", 0, {}, {}};
     job.dwSize = dwSize;
-    spooler.Model().AddJob(PRINTER, job);
-    EXPECT_TRUE(spooler.StartDoc(hPort, PRINTER, dwJobId, L"Label Job.TXT"));
+    spooler.Model().AddJob(strPrinter, job);
+    EXPECT_TRUE(spooler.StartDoc(hPort, strPrinter, dwJobId, L"Label Job.TXT"));
     return dwJobId;
   }
 
@@ -238,8 +238,10 @@ TEST_F(MacsaPrinter, ABlockThatSpansBuffersIsAcknowledgedOnceWhole) {
   }
 }
 
-TEST_F(MacsaPrinter, SettingsMode1SelectsTheMessageSetsTheClockAndRepeatsABusyFinalCommand) {
-  CStatusApplication application(PRINTER);
+using MacsaStatusApplication = CStatusApplicationPrinter<MacsaPrinter>;
+
+TEST_F(MacsaStatusApplication, SettingsMode1SelectsTheMessageSetsTheClockAndRepeatsABusyFinalCommand) {
+  CStatusApplication application(strPrinter.c_str());
   m_cbFile = 100;
   printer.QueueFinalResults({2120});
   SYSTEMTIME before{};
@@ -269,8 +271,8 @@ TEST_F(MacsaPrinter, SettingsMode1SelectsTheMessageSetsTheClockAndRepeatsABusyFi
   EXPECT_EQ(104, application.Slot().nStatusCode);
 }
 
-TEST_F(MacsaPrinter, AFailedWriteEndsTheTransferAndShows10001) {
-  CStatusApplication application(PRINTER);
+TEST_F(MacsaStatusApplication, AFailedWriteEndsTheTransferAndShows10001) {
+  CStatusApplication application(strPrinter.c_str());
   printer.FailNextWrites(2, ERROR_GEN_FAILURE);  // the status request and the header
   StartNamedJob(0);
   const std::string strJob = Settings(0, 0) + FileMarker() + File(100);

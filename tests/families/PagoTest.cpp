@@ -154,8 +154,10 @@ TEST_F(PagoPrinter, TheSettingsRecordsPollSwitchesReportingOnAndAnErrorStopsTheJ
   EXPECT_EQ(std::string::npos, printer.Documents().back().strData.find("LABEL"));
 }
 
-TEST_F(PagoPrinter, AReportPushedDuringTheJobReachesTheStatusApplication) {
-  CStatusApplication application(PRINTER);
+using PagoStatusApplication = CStatusApplicationPrinter<PagoPrinter>;
+
+TEST_F(PagoStatusApplication, AReportPushedDuringTheJobReachesTheStatusApplication) {
+  CStatusApplication application(strPrinter.c_str());
   EXPECT_EQ(32765, Block().nStatusCode);  // reporting is on from here
   ASSERT_TRUE(StartJob());
   EXPECT_TRUE(spooler.Write(hPort, "LABEL-1").bResult);

@@ -274,6 +274,7 @@ TEST_F(ReaJetPrinter, WithJobTrackingTheDocumentsLastRecordHasJobState9) {
   char szTemp[MAX_PATH];
   GetTempPathA(MAX_PATH, szTemp);
   const std::string strFolder = std::string(szTemp) + "reajet-records-" + std::to_string(GetCurrentProcessId());
+  fs::remove_all(strFolder);  // what a stopped process of the same id left
   fs::create_directories(strFolder);
   PrintJob(Settings(3, strFolder) + "ABC");
   std::vector<std::pair<fs::file_time_type, WORD>> vecRecords;

@@ -31,17 +31,19 @@ TEST_F(SLCSPrinter, TheSettingsRecordAndAnInBandRequestPollThePrinter) {
   EXPECT_EQ("^cp\r\n^XA^cp\r\n^XZ", printer.Documents().at(0).strData);
 }
 
-TEST_F(SLCSPrinter, PaperOutStopsTheJobAndIsPublished) {
-  CStatusApplication application(L"Label Printer");
+using SLCSStatusApplication = CStatusApplicationPrinter<SLCSPrinter>;
+
+TEST_F(SLCSStatusApplication, PaperOutStopsTheJobAndIsPublished) {
+  CStatusApplication application(strPrinter.c_str());
   SetDevmode(CDriverDevmode(200).LayoutA(99).Bytes());
   printer.SetStatusWord(0x8000);
   DWORD dwJobId = QueueJob();
-  ASSERT_TRUE(spooler.StartDoc(hPort, L"Label Printer", dwJobId, L"Labels"));
+  ASSERT_TRUE(spooler.StartDoc(hPort, strPrinter, dwJobId, L"Labels"));
   CSpoolerStandIn::TWriteOutcome outcome = spooler.Write(hPort, JobAskingForStatus("^XA^XZ"));
   spooler.EndDoc(hPort);
   EXPECT_FALSE(outcome.bResult);
   EXPECT_EQ(29u, outcome.dwError);
-  std::vector<std::wstring> vecTexts = spooler.Model().GetJob(L"Label Printer", dwJobId).vecStatusTexts;
+  std::vector<std::wstring> vecTexts = spooler.Model().GetJob(strPrinter, dwJobId).vecStatusTexts;
   EXPECT_NE(vecTexts.end(), std::find(vecTexts.begin(), vecTexts.end(), L"Error - Paper out"));
   EXPECT_EQ(1, application.Slot().nStatusCode);
   EXPECT_EQ(1, application.Slot().anNativeCodes[0]);

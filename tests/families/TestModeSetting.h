@@ -1,6 +1,7 @@
 #pragma once
 // The current user's test mode, on for as long as the object lives: the monitor then puts the
-// printers' own texts into the JSON report.
+// printers' own texts into the JSON report. The user key is the test process's own
+// (tests/ProcessUserKey.cpp): no other test sees the setting.
 
 #include <windows.h>
 

@@ -123,6 +123,7 @@ TEST_F(ZebraPrinter, ATrackedJobStoresTheRfidDataOfItsLabels) {
   namespace fs = std::filesystem;
   UseLanguage(22);
   const fs::path folder = fs::temp_directory_path() / ("zebra-rfid-" + std::to_string(GetCurrentProcessId()));
+  fs::remove_all(folder);  // what a stopped process of the same id left
   fs::create_directories(folder);
   TSettings settings;
   settings.bTrackingVersion = 3;

@@ -107,8 +107,8 @@ protected:
     return vecTexts.empty() ? L"<none>" : vecTexts.back();
   }
 
-  // The printer's name in the spooler. Tests that publish status beside the status application's
-  // tests (which run one at a time) name their printer otherwise, so that no slot of theirs is fed.
+  // The printer's name in the spooler. The status application's tests (which run one at a time)
+  // name theirs otherwise (CStatusApplicationPrinter), so that no other test's job feeds their slot.
   std::wstring strPrinter = PRINTER;
   CSpoolerStandIn spooler;
   TPrinter printer;
@@ -117,3 +117,12 @@ protected:
 };
 
 using PrintJob = CPrintJobFixture<CSimulatedPrinter>;
+
+// A print-job fixture whose printer only the status application's tests name. The monitor publishes
+// into the slot that carries its printer's name, and test programs without the application's lock
+// run jobs for "Label Printer" beside these tests.
+template <class TFixture>
+class CStatusApplicationPrinter : public TFixture {
+protected:
+  CStatusApplicationPrinter() { this->strPrinter = L"Status Application Printer"; }
+};

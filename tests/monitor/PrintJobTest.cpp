@@ -177,6 +177,7 @@ TEST_F(PrintJob, SettingsRecordSwitchesLoggingAndJobTrackingOn) {
   char szTemp[MAX_PATH];
   GetTempPathA(MAX_PATH, szTemp);
   const std::string strStatusFolder = std::string(szTemp) + "jobstatus-" + std::to_string(GetCurrentProcessId());
+  fs::remove_all(strStatusFolder);  // what a stopped process of the same id left
   fs::create_directories(strStatusFolder);
 
   TSettings settings;
@@ -185,7 +186,8 @@ TEST_F(PrintJob, SettingsRecordSwitchesLoggingAndJobTrackingOn) {
   settings.strJobStatusFolder = strStatusFolder;
   Print(SettingsRecord(settings) + JobInformationRecord(42, 3, 1) + "^XA^XZ", 65536);
 
-  const fs::path logFile = fs::path(L"C:\\ProgramData\\Drivers\\Logs") / strLogFolder / PRINTER / L"main.log";
+  const fs::path logFolder = fs::path(L"C:\\ProgramData\\Drivers\\Logs") / strLogFolder;
+  const fs::path logFile = logFolder / PRINTER / L"main.log";
   EXPECT_TRUE(fs::exists(logFile)) << logFile.string();
   bool bJob42 = false;
   for (const auto& entry : fs::directory_iterator(strStatusFolder)) {
@@ -202,7 +204,7 @@ TEST_F(PrintJob, SettingsRecordSwitchesLoggingAndJobTrackingOn) {
   EXPECT_TRUE(bJob42);
   EXPECT_EQ("^XA^XZ", printer.Documents().at(0).strData);
   fs::remove_all(strStatusFolder);
-  fs::remove_all(fs::path(L"C:\\ProgramData\\Drivers\\Logs\\PrintJobTest"));
+  fs::remove_all(logFolder);  // only this process's: the log root is the whole prefix's
 }
 
 }  // namespace

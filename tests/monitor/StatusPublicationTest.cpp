@@ -10,13 +10,15 @@ namespace {
 
 using namespace DriverRecords;
 
-TEST_F(PrintJob, StatusDuringAJobIsPublishedToTheStatusApplication) {
-  CStatusApplication application(PRINTER);
+using StatusPublication = CStatusApplicationPrinter<PrintJob>;
+
+TEST_F(StatusPublication, StatusDuringAJobIsPublishedToTheStatusApplication) {
+  CStatusApplication application(strPrinter.c_str());
   SetDevmode(CDriverDevmode(200).LayoutA(58).Bytes());  // a family that may be asked during a job
   Print(SettingsRecord({}) + "^XA^XZ", 65536);
   EXPECT_EQ(0, application.Slot().nStatusCode);
   EXPECT_STREQ("Labels", application.Slot().szJobName);
-  EXPECT_STREQ("Label Printer", application.Slot().szPrinterName);
+  EXPECT_STREQ("Status Application Printer", application.Slot().szPrinterName);
   EXPECT_EQ(0xABCDu, application.Slot().dwApplicationWord);
   EXPECT_EQ(L"Labels|CMO:0|CLTO:10", printer.Documents().at(0).strName);
 }
