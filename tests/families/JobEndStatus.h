@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace JobEndStatus {
@@ -34,6 +35,9 @@ inline const std::string STX = "\x02", ETX = "\x03", ESC = "\x1b";
 // The status check types the jobs name (the settings record's check type).
 constexpr WORD CHECK_IN_JOB = 2;             // the job's records and markers ask; queries answer the stored status
 constexpr WORD CHECK_QUERIES_AND_END = 5;    // queries and the end of the job ask; the end waits for a good status
+// How long job A's end waits for a good status before the job is deleted in the spooler: several
+// rounds of the end's status check.
+constexpr DWORD JOB_END_WAIT_BEFORE_DELETION_MS = 4000;
 
 // The block reads "ready": no status code and no code of the printer's behind it (some families
 // keep their warnings in the native codes and leave the status code 0).
@@ -107,6 +111,28 @@ protected:
     this->spooler.EndDoc(this->hPort);
   }
 
+  // Job B after the same job A to a printer that answered throughout, and after jobA to the
+  // printer switched off; then the printer answers again: job B reaches it as it did the first time.
+  template <class FJobA>
+  void ExpectTheNextJobWhole(FJobA jobA) {
+    this->OpenTheFreshPort();
+    this->RunJob(TFamily::CheckedJob(CHECK_QUERIES_AND_END));
+    const TJobSeen answered = JobB();
+
+    this->OpenTheFreshPort();
+    this->printer.SwitchOff(true);
+    jobA();
+    this->printer.SwitchOff(false);
+    const TJobSeen seen = JobB();
+    EXPECT_TRUE(seen.outcome.bResult);
+    EXPECT_EQ(answered.outcome.cbTaken, seen.outcome.cbTaken);
+    if (TFamily::ASKS_AS_AFTER_AN_ANSWERED_JOB)
+      EXPECT_EQ(answered.strData, seen.strData);
+    else  // the labels and requests of the answered run, then what the family asks for an unknown reply form
+      EXPECT_EQ(answered.strData, seen.strData.substr(0, answered.strData.size()));
+    EXPECT_EQ(answered.vecCommands, seen.vecCommands);
+  }
+
   // What the printer and the spooler saw of a job.
   struct TJobSeen {
     CSpoolerStandIn::TWriteOutcome outcome;
@@ -174,28 +200,27 @@ TYPED_TEST_P(AfterAJobsEnd, AJobEndedBeforeItsStatusChainKeepsWhatThePrinterAnsw
 // until failed-job handling gives it up. Then the printer answers: the next job reaches it whole.
 TYPED_TEST_P(AfterAJobsEnd, TheJobAfterAJobGivenUpInItsStatusChainReachesThePrinterWhole) {
   this->DeleteFailedJobs();
-  this->OpenTheFreshPort();
-  this->RunJob(TypeParam::CheckedJob(CHECK_QUERIES_AND_END));
-  const auto answered = this->JobB();
+  this->ExpectTheNextJobWhole([this] { this->OfferAndEnd(TypeParam::CheckedJob(CHECK_QUERIES_AND_END), 1000); });
+}
 
-  this->OpenTheFreshPort();
-  this->printer.SwitchOff(true);
-  this->OfferAndEnd(TypeParam::CheckedJob(CHECK_QUERIES_AND_END), 1000);
-  this->printer.SwitchOff(false);
-  const auto seen = this->JobB();
-  EXPECT_TRUE(seen.outcome.bResult);
-  EXPECT_EQ(answered.outcome.cbTaken, seen.outcome.cbTaken);
-  if (TypeParam::ASKS_AS_AFTER_AN_ANSWERED_JOB)
-    EXPECT_EQ(answered.strData, seen.strData);
-  else  // the labels and requests of the answered run, then what the family asks for an unknown reply form
-    EXPECT_EQ(answered.strData, seen.strData.substr(0, answered.strData.size()));
-  EXPECT_EQ(answered.vecCommands, seen.vecCommands);
+// The same with failed-job handling off: job A's end waits until the job is deleted in the spooler.
+TYPED_TEST_P(AfterAJobsEnd, TheJobAfterAJobDeletedInItsStatusChainReachesThePrinterWhole) {
+  this->ExpectTheNextJobWhole([this] {
+    const DWORD dwJobId = this->QueueJob();
+    ASSERT_TRUE(this->spooler.StartDoc(this->hPort, this->strPrinter, dwJobId, L"Labels"));
+    this->spooler.Write(this->hPort, TypeParam::CheckedJob(CHECK_QUERIES_AND_END), 65536, 1000);
+    std::thread end([this] { this->spooler.EndDoc(this->hPort); });
+    Sleep(JOB_END_WAIT_BEFORE_DELETION_MS);
+    this->spooler.Model().With([&](auto& printers) { printers[this->strPrinter].mapJobs[dwJobId].dwStatus |= JOB_STATUS_DELETING; });
+    end.join();
+  });
 }
 
 REGISTER_TYPED_TEST_SUITE_P(AfterAJobsEnd, AJobToASilentPrinterLeavesNoReadyStatus,
                             AStatusThePrinterGaveStaysThroughTheChecksItLeavesUnanswered,
                             AJobEndedBeforeItsStatusChainKeepsWhatThePrinterAnswered,
-                            TheJobAfterAJobGivenUpInItsStatusChainReachesThePrinterWhole);
+                            TheJobAfterAJobGivenUpInItsStatusChainReachesThePrinterWhole,
+                            TheJobAfterAJobDeletedInItsStatusChainReachesThePrinterWhole);
 
 struct FamilyName {
   template <class TFamily>

@@ -5,6 +5,7 @@
 #include "PrintJobFixture.h"
 #include "PrinterStatus.h"
 #include "StatusApplication.h"
+#include "TSCPrinter.h"
 
 namespace {
 
@@ -21,6 +22,26 @@ TEST_F(StatusPublication, StatusDuringAJobIsPublishedToTheStatusApplication) {
   EXPECT_STREQ("Status Application Printer", application.Slot().szPrinterName);
   EXPECT_EQ(0xABCDu, application.Slot().dwApplicationWord);
   EXPECT_EQ(L"Labels|CMO:0|CLTO:10", printer.Documents().at(0).strName);
+}
+
+// A job whose status checks the printer never answers publishes no "ready": while a check awaits
+// its answer the slot reads the status the printer last gave (none yet), and once the job ends
+// with its request unanswered, "not reached".
+using SilentPrinterPublication = CStatusApplicationPrinter<CPrintJobFixture<CTSCPrinter>>;
+
+TEST_F(SilentPrinterPublication, AJobWhoseChecksGoUnansweredPublishesNoReadyStatus) {
+  CStatusApplication application(strPrinter.c_str());
+  UseLanguage(45);
+  UseNetworkPort();
+  printer.SwitchOff(true);
+  TSettings settings;
+  settings.wCheckType = 2;  // the job's records and markers ask
+  ASSERT_TRUE(StartJob());
+  spooler.Write(hPort, SettingsRecord(settings) + "PRINT 1\r\n" + StatusRequestMarker() + "PRINT 1\r\n", 65536, 2);
+  EXPECT_EQ(STATUS_CODE_NONE_YET, application.Slot().nStatusCode);
+  EXPECT_STREQ("Labels", application.Slot().szJobName);
+  spooler.EndDoc(hPort);
+  EXPECT_EQ(STATUS_CODE_NO_ANSWER, application.Slot().nStatusCode);
 }
 
 }  // namespace
