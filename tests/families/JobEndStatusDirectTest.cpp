@@ -8,15 +8,16 @@
 #include "DatamaxPrinter.h"
 #include "DominoAPrinter.h"
 #include "EasyPlugPrinter.h"
+#include "FamilyJobParts.h"
 #include "ImajePrinter.h"
 #include "InMemoryRegistry.h"
 #include "LeonardoPrinter.h"
-#include "MPCLPrinter.h"
 #include "MacsaPrinter.h"
+#include "MPCLPrinter.h"
 #include "ReinerPrinter.h"
-#include "TSCPrinter.h"
 #include "TiflexPrinter.h"
 #include "ToshibaTECPrinter.h"
+#include "TSCPrinter.h"
 #include "ValentinPrinter.h"
 
 #include <cstring>
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace JobEndStatus {
+
+using namespace FamilyJobParts;
 
 // --- Direct-query families ---
 
@@ -62,26 +65,12 @@ struct Datamax : TTextLabelRow<LABEL> {
 
 // The job stores its message in a slot whose name the driver's table knows; the coder reports its
 // state among four answers.
-struct DominoA : TRowDefaults {
+struct DominoA : TRowDefaults, TDominoAStoredMessage {
   static constexpr const char* NAME = "DominoA";
   using TPrinter = CDominoAPrinter;
   static constexpr DWORD LANGUAGE = 42;
-  static constexpr BYTE STORE = 2;
-  static constexpr WORD SLOT = 4;
-  static constexpr const wchar_t* MESSAGE_NAME = L"Labels";  // the fixture's document name
-  static void Script(CDominoAPrinter& printer) { printer.PutMessage(STORE, SLOT, {MESSAGE_NAME, L"", "OLD", false}); }
-  static void Prepare(CSpoolerStandIn& spooler, const std::wstring& strPrinter, CDominoAPrinter&) {
-    std::vector<BYTE> vecTable(4 + 256 * 128 * sizeof(wchar_t), 0);
-    memcpy(vecTable.data() + 4 + SLOT * 128 * sizeof(wchar_t), MESSAGE_NAME, wcslen(MESSAGE_NAME) * sizeof(wchar_t));
-    spooler.Registry().SetValue(
-        CInMemoryRegistry::CurrentUserKey(L"SOFTWARE\\Dastrel\\VornDrivers\\DominoA\\" + strPrinter),
-        L"Store_" + std::to_wstring(STORE), REG_BINARY, vecTable);
-  }
-  static std::string StoreCommand() {
-    // The driver's store command: "!COMMAND!", the big-endian length, two header bytes, the message.
-    const std::string strMessage = "MESSAGE";
-    return std::string("!COMMAND!\0\0\0", 12) + char(strMessage.size() + 2) + "M" + std::string(1, '\0') + strMessage;
-  }
+  using TDominoAStoredMessage::Prepare;
+  using TDominoAStoredMessage::Script;
   static std::string CheckedJob(WORD wCheckType) {
     TSettings settings;
     settings.bTrackingVersion = 2;

@@ -7,19 +7,22 @@
 #include "DiagraphPrinter.h"
 #include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
+#include "FamilyJobParts.h"
 #include "Intercom5Printer.h"
 #include "KoenigBauerPrinter.h"
 #include "LinxPrinter.h"
 #include "MperiaPrinter.h"
 #include "ReaJetPrinter.h"
+#include "SatoPrinter.h"
 #include "SLCSPrinter.h"
 #include "SPPLPrinter.h"
-#include "SatoPrinter.h"
 #include "VideojetWsiPrinter.h"
 #include "XmlStatusPrinter.h"
 #include "ZebraPrinter.h"
 
 namespace JobEndStatus {
+
+using namespace FamilyJobParts;
 
 // --- Polled families ---
 
@@ -105,23 +108,12 @@ struct KoenigBauer : TRowDefaults {
   static void GoOnWarning(CKoenigBauerPrinter& printer) { printer.SetValue("MAINSTATE", "0x0000000A"); }  // ready, warning
 };
 
-// A frame of the coders whose job is made of big-endian frames.
-std::string BigEndian(DWORD dwValue, size_t nSize) {
-  std::string strBytes;
-  for (size_t i = nSize; i-- > 0;) strBytes += static_cast<char>(dwValue >> (8 * i));
-  return strBytes;
-}
-
 // Its job frames each wait for the printer's answer; the settings record asks for the alarms.
 struct Anser : TRowDefaults {
   static constexpr const char* NAME = "Anser";
   using TPrinter = CAnserPrinter;
   static constexpr DWORD LANGUAGE = 96;
-  static std::string Label() {
-    const std::string strData("\x01\x20\x02\x05", 4);  // print the selected message
-    return std::string(4, '\0') + BigEndian(static_cast<DWORD>(strData.size() + 4), 2) + std::string(1, '\0') +
-           "\x64" + BigEndian(static_cast<DWORD>(strData.size()), 2) + strData;
-  }
+  static std::string Label() { return AnserFrame(std::string("\x01\x20\x02\x05", 4)); }  // print the selected message
   static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
   static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
   static void GoOnWarning(CAnserPrinter& printer) { printer.SetAlarms(1, 0); }  // ink low
@@ -132,12 +124,7 @@ struct Ecbp : TRowDefaults {
   static constexpr const char* NAME = "Ecbp";
   using TPrinter = CEcbpPrinter;
   static constexpr DWORD LANGUAGE = 97;
-  static std::string Label() {
-    std::string strFrame = "\xEE" + BigEndian(1, 2) + "\x05";
-    char cBCC = 0;
-    for (char c : strFrame) cBCC ^= c;
-    return strFrame + cBCC;
-  }
+  static std::string Label() { return EcbpFrame(0xEE, "\x05"); }
   static std::string CheckedJob(WORD wCheckType) { return TRowDefaults::CheckedJob(wCheckType, Label()); }
   static std::string NextJob() { return TRowDefaults::NextJob(Label()); }
   static void GoOnWarning(CEcbpPrinter& printer) { printer.SetAlerts({1500}); }  // a print warning

@@ -22,6 +22,7 @@
 #include "EasyPlugPrinter.h"
 #include "EcbpPrinter.h"
 #include "EpsonPrinter.h"
+#include "FamilyJobParts.h"
 #include "FamilyTestHelpers.h"
 #include "HitachiPrinter.h"
 #include "ImajePrinter.h"
@@ -65,6 +66,7 @@
 namespace {
 
 using namespace DriverRecords;
+using namespace FamilyJobParts;
 
 const std::string STX = "\x02", ETX = "\x03", ESC = "\x1b";
 
@@ -299,29 +301,18 @@ struct FamilyName {
 
 // --- Polled families with job commands of their own ---
 
-// Rows whose jobs carry big-endian numbers.
-struct TBigEndianRow : TRowDefaults {
-  static std::string BigEndian(DWORD dwValue, size_t nSize) {
-    std::string strBytes;
-    for (size_t i = nSize; i-- > 0;) strBytes += static_cast<char>(dwValue >> (8 * i));
-    return strBytes;
-  }
-};
-
-struct Anser : TBigEndianRow {
+struct Anser : TRowDefaults {
   static constexpr const char* NAME = "Anser";
   using TPrinter = CAnserPrinter;
   static constexpr DWORD LANGUAGE = 96;
   // Two ready-made frames, select a message and print it; each goes only after the printer
   // answered the one before.
-  static std::string Job() { return Frame(std::string("\x01\x20\x02\x01", 4) + "MSG-7") + Frame("\x01\x20\x02\x05"); }
-  static std::string Frame(const std::string& strData) {
-    return std::string(4, '\0') + BigEndian(static_cast<DWORD>(strData.size() + 4), 2) + std::string(1, '\0') +
-           "\x64" + BigEndian(static_cast<DWORD>(strData.size()), 2) + strData;
+  static std::string Job() {
+    return AnserFrame(std::string("\x01\x20\x02\x01", 4) + "MSG-7") + AnserFrame("\x01\x20\x02\x05");
   }
 };
 
-struct Ecbp : TBigEndianRow {
+struct Ecbp : TRowDefaults {
   static constexpr const char* NAME = "Ecbp";
   using TPrinter = CEcbpPrinter;
   static constexpr DWORD LANGUAGE = 97;
@@ -331,20 +322,13 @@ struct Ecbp : TBigEndianRow {
   static constexpr int EMPTY_OFFERS_WHILE_AWAITED = 1;
   // Job A downloads a message: enquiry, the coder's message list, the number written into the
   // frame, enquiry, the frame.
-  static std::string Job() { return Frame(0x9B, std::string(33, 'x')); }
+  static std::string Job() { return EcbpFrame(0x9B, std::string(33, 'x')); }
   // Job B sends a command with its handshake, enquiry and frame: a step that job A left behind
   // would run before them.
-  static std::string NextJob() { return Frame(0xEE, "\x05"); }
-  // A command frame: command byte, length, data, block check.
-  static std::string Frame(BYTE byCommand, const std::string& strData) {
-    std::string strFrame = static_cast<char>(byCommand) + BigEndian(static_cast<DWORD>(strData.size()), 2) + strData;
-    char cBCC = 0;
-    for (char c : strFrame) cBCC ^= c;
-    return strFrame + cBCC;
-  }
+  static std::string NextJob() { return EcbpFrame(0xEE, "\x05"); }
 };
 
-struct Intercom5 : TBigEndianRow {
+struct Intercom5 : TRowDefaults {
   static constexpr const char* NAME = "Intercom5";
   using TPrinter = CIntercom5Printer;
   static constexpr DWORD LANGUAGE = 70;
@@ -732,30 +716,17 @@ struct Domino : TRowDefaults {
 
 // A store job whose message the kept name table and the coder both hold in slot 4: the coder's
 // state is polled, the slot confirmed by its name, and the message updated there, every time alike.
-struct DominoA : TRowDefaults {
+struct DominoA : TRowDefaults, TDominoAStoredMessage {
   static constexpr const char* NAME = "DominoA";
   using TPrinter = CDominoAPrinter;
   static constexpr DWORD LANGUAGE = 42;
-  static constexpr BYTE STORE = 2;
-  static constexpr WORD SLOT = 4;
-  static constexpr const wchar_t* MESSAGE_NAME = L"Labels";  // the fixture's document name
-  static void Script(CDominoAPrinter& printer) { printer.PutMessage(STORE, SLOT, {MESSAGE_NAME, L"", "OLD", false}); }
-  static void Prepare(CSpoolerStandIn& spooler, const std::wstring& strPrinter, CDominoAPrinter&) {
-    std::vector<BYTE> vecTable(4 + 256 * 128 * sizeof(wchar_t), 0);
-    memcpy(vecTable.data() + 4 + SLOT * 128 * sizeof(wchar_t), MESSAGE_NAME, wcslen(MESSAGE_NAME) * sizeof(wchar_t));
-    spooler.Registry().SetValue(
-        CInMemoryRegistry::CurrentUserKey(L"SOFTWARE\\Dastrel\\VornDrivers\\DominoA\\" + strPrinter),
-        L"Store_" + std::to_wstring(STORE), REG_BINARY, vecTable);
-  }
+  using TDominoAStoredMessage::Prepare;
+  using TDominoAStoredMessage::Script;
   static std::string Job() {
     TSettings settings;
     settings.bTrackingVersion = 2;
     settings.wStore = STORE;
-    // The driver's store command: "!COMMAND!", the big-endian length, two header bytes, the message.
-    const std::string strMessage = "MESSAGE";
-    const std::string strCommand = std::string("!COMMAND!\0\0\0", 12) + char(strMessage.size() + 2) + "M" +
-                                   std::string(1, '\0') + strMessage;
-    return SettingsRecord(settings) + strCommand;
+    return SettingsRecord(settings) + StoreCommand();
   }
 };
 
