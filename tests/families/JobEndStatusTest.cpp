@@ -134,6 +134,13 @@ struct Ecbp : TRowDefaults {
   static constexpr LONG NOT_REACHED_CODE = STATUS_CODE_NONE_YET;
 };
 
+// The coder that is asked for its status after the settings record, between its command frames.
+struct EcbpStatus : Ecbp {
+  static constexpr const char* NAME = "EcbpStatus";
+  static constexpr DWORD LANGUAGE = 95;
+  static constexpr LONG NOT_REACHED_CODE = STATUS_CODE_NO_ANSWER;
+};
+
 // Job frames, each acknowledged by the printer.
 struct VideojetWsi : TRowDefaults {
   static constexpr const char* NAME = "VideojetWsi";
@@ -151,7 +158,7 @@ struct VideojetWsi : TRowDefaults {
 };
 
 using PolledRows =
-    ::testing::Types<Sato, Epson, SLCS, SPPL, Zebra, Linx, Intercom5, KoenigBauer, Anser, Ecbp, VideojetWsi>;
+    ::testing::Types<Sato, Epson, SLCS, SPPL, Zebra, Linx, Intercom5, KoenigBauer, Anser, Ecbp, EcbpStatus, VideojetWsi>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Polled, AfterAJobsEnd, PolledRows, FamilyName);
 
 // --- Families that answer in XML or JSON ---
@@ -200,7 +207,28 @@ struct Mperia : TRowDefaults {
   static void GoOnWarning(CMperiaPrinter& printer) { printer.SetConditions({"inkLow"}); }
 };
 
-using XmlRows = ::testing::Types<XmlStatus, Diagraph, DCP, Mperia>;
+// The printer hands over its device status record at the job's status marker, and a status query
+// answers the status the last record gave: the first query of a fresh port asks nothing.
+struct ReaJet : TRowDefaults {
+  static constexpr const char* NAME = "ReaJet";
+  using TPrinter = CReaJetPrinter;
+  static constexpr DWORD LANGUAGE = 83;
+  static void Script(CReaJetPrinter& printer) {
+    for (int nRecord = 0; nRecord < 4; ++nRecord) printer.QueueDeviceStatus(0, 0, 3, "Line1", "ready");
+  }
+  static std::string CheckedJob(WORD wCheckType) {
+    TSettings settings;
+    settings.bTrackingVersion = 2;
+    settings.wCheckType = wCheckType;
+    return SettingsRecord(settings) + "LABEL" + DroppedMarker("") + "MORE";
+  }
+  static std::string NextJob() { return TRowDefaults::NextJob("LABEL"); }
+  // A record that never came leaves the status as it was: none yet.
+  static constexpr LONG NOT_REACHED_CODE = STATUS_CODE_NONE_YET;
+  static constexpr bool FIRST_QUERY_ASKS = false;
+};
+
+using XmlRows = ::testing::Types<XmlStatus, Diagraph, DCP, Mperia, ReaJet>;
 INSTANTIATE_TYPED_TEST_SUITE_P(Xml, AfterAJobsEnd, XmlRows, FamilyName);
 
 }  // namespace JobEndStatus
