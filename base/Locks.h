@@ -15,15 +15,24 @@
 //   4. the log's locks, innermost, in the order TLog names them: communication dump, print-stream
 //      dump, main log file.
 // The set of open port records (PortContext.cpp) stands apart: it is taken with none of 1 to 3
-// held, and none of them is taken under it.
+// held, and none of them is taken under it. The look-up of a port's shared part (SharedPartOf)
+// takes a lock of its own, innermost, for the look-up alone.
+//
+// A job's start that waits for the port holds none of these: it only tries the lock of the
+// handler that holds the status application's document (TryEnterCriticalSection), so a call of
+// the application in progress is never held up by the waiting job.
 
 #include <windows.h>
+
+#include <mutex>
 
 // Holds a critical section from construction to destruction; Leave and Enter let a long
 // operation give it up for a while.
 class CCriticalSectionLock {
 public:
   explicit CCriticalSectionLock(CRITICAL_SECTION& cs) : m_cs(cs) { Enter(); }
+  // Takes the lock only when no other thread holds it (IsHeld says whether it was taken).
+  CCriticalSectionLock(CRITICAL_SECTION& cs, std::try_to_lock_t) : m_cs(cs), m_bHeld(TryEnterCriticalSection(&cs)) {}
   ~CCriticalSectionLock() {
     if (m_bHeld) LeaveCriticalSection(&m_cs);
   }
@@ -34,6 +43,7 @@ public:
     EnterCriticalSection(&m_cs);
     m_bHeld = true;
   }
+  bool IsHeld() const { return m_bHeld; }
   void Leave() {
     m_bHeld = false;
     LeaveCriticalSection(&m_cs);

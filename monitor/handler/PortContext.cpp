@@ -6,12 +6,20 @@
 #include "TPortHandlerClass.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 
 static_assert(alignof(DWORD) >= std::atomic_ref<DWORD>::required_alignment);
 static_assert(offsetof(TPortContext, m_dwPortState) % std::atomic_ref<DWORD>::required_alignment == 0);
+
+namespace {
+// How often a claim looks whether a claim nested in it has ended.
+constexpr DWORD NESTED_CLAIM_PAUSE_MS = 10;
+}  // namespace
+
+DWORD StateForApplication(DWORD dwState) { return dwState == ENDDOC || dwState == OPENDOC ? INDOC : dwState; }
 
 bool CPortClaim::Take(DWORD dwFrom, DWORD dwTo) {
   if (m_bHeld) return false;
@@ -23,9 +31,33 @@ bool CPortClaim::Take(DWORD dwFrom, DWORD dwTo) {
   return true;
 }
 
+bool CPortClaim::TakeOver(CPortClaim& holder, DWORD dwTo) {
+  if (m_bHeld || !holder.m_bHeld || &holder.m_dwPortState != &m_dwPortState) return false;
+  DWORD dwExpected = holder.m_dwHeld;
+  if (!std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, dwTo)) return false;
+  holder.m_bHeld = false;
+  m_dwFound = holder.m_dwFound;
+  m_dwHeld = dwTo;
+  m_bHeld = true;
+  return true;
+}
+
+bool CPortClaim::SwapHeld(DWORD dwTo) {
+  for (;;) {
+    DWORD dwExpected = m_dwHeld;
+    if (std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, dwTo)) return true;
+    // Only a direct exchange runs inside a document, and it gives the document back when it ends.
+    if (m_dwHeld != INDOC || dwExpected != PASSTHROUGH) return false;
+    m_system.Sleep(NESTED_CLAIM_PAUSE_MS);
+  }
+}
+
 bool CPortClaim::MoveTo(DWORD dwTo) {
-  DWORD dwExpected = m_dwHeld;
-  if (!m_bHeld || !std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, dwTo)) return false;
+  if (!m_bHeld) return false;
+  if (!SwapHeld(dwTo)) {
+    m_bHeld = false;  // no longer this claim's: another caller holds the port
+    return false;
+  }
   m_dwHeld = dwTo;
   return true;
 }
@@ -33,11 +65,39 @@ bool CPortClaim::MoveTo(DWORD dwTo) {
 void CPortClaim::Release() {
   if (!m_bHeld) return;
   m_bHeld = false;
-  DWORD dwExpected = m_dwHeld;
-  std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, m_dwFound);
+  SwapHeld(m_dwFound);
 }
 
 DWORD CPortClaim::Read(DWORD& dwPortState) { return std::atomic_ref<DWORD>(dwPortState).load(); }
+
+void CPortShared::EndJobWait(bool bStarted, DWORD dwNow) {
+  m_qwRefused = bStarted ? 0 : REFUSED | dwNow;
+  --m_nWaiting;
+}
+
+bool CPortShared::IsJobWaiting(DWORD dwNow) const {
+  if (m_nWaiting > 0) return true;
+  const uint64_t qwRefused = m_qwRefused;
+  return qwRefused != 0 && dwNow - static_cast<DWORD>(qwRefused) < JOB_TURN_MS;
+}
+
+// The shared part of each record, found by the record's address. Its lock is taken for the look-up
+// alone, with any other lock held or none, and no lock is taken under it.
+static std::map<const TPortContext*, std::weak_ptr<CPortShared>> g_mapSharedParts;
+static std::mutex g_mtxSharedParts;
+
+std::shared_ptr<CPortShared> SharedPartOf(const TPortContext* pContext) {
+  std::lock_guard<std::mutex> lock(g_mtxSharedParts);
+  std::weak_ptr<CPortShared>& part = g_mapSharedParts[pContext];
+  std::shared_ptr<CPortShared> pShared = part.lock();
+  if (!pShared) part = pShared = std::make_shared<CPortShared>();
+  return pShared;
+}
+
+static void ForgetSharedPart(const TPortContext* pContext) {
+  std::lock_guard<std::mutex> lock(g_mtxSharedParts);
+  g_mapSharedParts.erase(pContext);
+}
 
 // Every record from pfnOpenPortEx to pfnClosePort, so that a stale handle is never freed twice and
 // the library can free what the spooler left open when it unloads.
@@ -60,6 +120,7 @@ static void FreePortContext(TPortContext* pContext) {
     delete pContext->m_apHandlers[i];
     pContext->m_apHandlers[i] = nullptr;
   }
+  ForgetSharedPart(pContext);
   DeleteCriticalSection(&pContext->m_csContext);
   GlobalFree(pContext);
 }

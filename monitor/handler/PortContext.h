@@ -3,7 +3,13 @@
 
 #include "PortMonitorTable.h"
 
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class CSystem;
 class TPortHandlerClassCommon;
+struct TPortContext;
 
 // wingdi.h names printer escapes PASSTHROUGH and ENDDOC; the monitor never uses escapes, and the
 // port states below need the names.
@@ -19,37 +25,84 @@ enum EPortState : DWORD {
   INDOC = 3,        // a document is open on the lower port
   PASSTHROUGH = 4,  // a private-protocol pass-through is sending
   GETSTATUS = 5,    // a status query holds the port
+  OPENDOC = 6,      // the status application's OpenDoc is opening its document on the lower port
 };
+
+// The port's state as the status application knows it ("QVMInternalStatus"): its values are 0, 1,
+// 3, 4 and 5, so a document that is being opened for it or closed reads as an open one.
+DWORD StateForApplication(DWORD dwState);
 
 // One caller's hold on a port's state word. A claim moves the word from the state the caller
 // expects to its own in one atomic step, so two handlers of a port never both take it; giving it
 // back moves the word back only from the state this claim left, so it never frees what another
-// caller holds. A caller that finds the port held answers busy or looks again later: nothing waits
-// while the word changes, and no lock is needed for it.
+// caller holds. A caller that finds the port held answers busy or looks again later, and no lock
+// is needed for the word.
+//
+// One claim may rest on another: a direct exchange runs inside an open document (INDOC to
+// PASSTHROUGH and back). The document's claim moves on or gives the port back only after such an
+// exchange has ended (it ends within its own read limits), so the port never stays held with no
+// holder. A claim still held when it goes out of scope gives the port back.
 class CPortClaim {
 public:
-  explicit CPortClaim(DWORD& dwPortState) : m_dwPortState(dwPortState) {}
+  CPortClaim(DWORD& dwPortState, CSystem& system) : m_dwPortState(dwPortState), m_system(system) {}
   ~CPortClaim() { Release(); }
   CPortClaim(const CPortClaim&) = delete;
   CPortClaim& operator=(const CPortClaim&) = delete;
 
   // Takes the port when it is in dwFrom and leaves it in dwTo; false when it was in another state.
   bool Take(DWORD dwFrom, DWORD dwTo);
-  // The held port goes on to dwTo; false when a claim nested in this one holds it now (a direct
-  // exchange inside a document).
+  // Takes the port over from the holder's claim, which no longer holds it afterwards; the port
+  // goes to dwTo, and back to where the holder found it when this claim gives it back. False when
+  // the holder holds nothing, or a claim nested in its own holds the port now.
+  bool TakeOver(CPortClaim& holder, DWORD dwTo);
+  // The held port goes on to dwTo once a claim nested in this one has ended; false when this claim
+  // holds nothing.
   bool MoveTo(DWORD dwTo);
-  // The port goes back to the state the claim found it in.
+  // The port goes back to the state the claim found it in once a claim nested in this one has ended.
   void Release();
   bool IsHeld() const { return m_bHeld; }
 
   static DWORD Read(DWORD& dwPortState);
 
 private:
+  // Swaps the held state for dwTo, waiting while a claim nested in this one holds the port.
+  bool SwapHeld(DWORD dwTo);
+
   DWORD& m_dwPortState;
+  CSystem& m_system;
   DWORD m_dwFound = IDLE;
   DWORD m_dwHeld = IDLE;
   bool m_bHeld = false;
 };
+
+// What the handlers of one port share besides the record, whose layout is fixed: the mark that a
+// job waits for the port, and the handler that holds the status application's document.
+class CPortShared {
+public:
+  // The spooler offers a refused job again after a pause: the port stays the job's turn for this
+  // long after a refusal, longer than that pause, and no longer once the job has started.
+  static constexpr DWORD JOB_TURN_MS = 5000;
+
+  // A job start waits for the port (BeginJobWait to EndJobWait). While one waits, and for
+  // JOB_TURN_MS after it was refused, the status application starts nothing new on the port.
+  void BeginJobWait() { ++m_nWaiting; }
+  void EndJobWait(bool bStarted, DWORD dwNow);
+  // A job took the port: its turn is over.
+  void JobStarted() { m_qwRefused = 0; }
+  bool IsJobWaiting(DWORD dwNow) const;
+
+  // The handler whose status application's document is open on the port (OpenDoc to CloseDoc,
+  // or to a waiting job taking the port over), or null.
+  std::atomic<TPortHandlerClassCommon*> m_pDocumentHolder{nullptr};
+
+private:
+  std::atomic<int> m_nWaiting{0};
+  std::atomic<uint64_t> m_qwRefused{0};  // 0, or REFUSED and the tick of the last refusal
+  static constexpr uint64_t REFUSED = uint64_t(1) << 32;
+};
+
+// The shared part of the port whose record this is; the handlers of one record share one.
+std::shared_ptr<CPortShared> SharedPartOf(const TPortContext* pContext);
 
 constexpr DWORD PORT_CONTEXT_TAG = 0x44415354;  // 'DAST'
 constexpr DWORD PORT_CONTEXT_SIZE = 2320;

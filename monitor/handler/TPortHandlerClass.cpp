@@ -8,6 +8,7 @@
 #include "ParseHandler.h"
 #include "PortContext.h"
 #include "SharedMemory.h"
+#include "StatusResult.h"
 #include "System.h"
 
 #include <cstring>
@@ -33,6 +34,7 @@ TPortHandlerClassCommon::CLogScope::~CLogScope() { m_log.LogEnd(); }
 
 TPortHandlerClassCommon::TPortHandlerClassCommon(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
     : m_pPortState(pPortState),
+      m_pPortShared(SharedPartOf(pContext)),
       m_pPortContext(pContext),
       m_dwAnswerTick(pSystem->GetTickCount()),
       m_pSystem(pSystem),
@@ -74,13 +76,14 @@ void TPortHandlerClassCommon::SetStatusCheckTimeout(DWORD dwSeconds) { m_dwStatu
 
 DWORD TPortHandlerClassCommon::GetState() { return CPortClaim::Read(*m_pPortState); }
 
+bool TPortHandlerClassCommon::IsJobWaiting() { return m_pPortShared->IsJobWaiting(m_pSystem->GetTickCount()); }
+
 DWORD TPortHandlerClassCommon::OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName,
                                         const TPortMonitorTable* pPortMonitor, DWORD, HANDLE hPort,
-                                        CRITICAL_SECTION* pContextLock, HANDLE hMonitorPort) {
+                                        CRITICAL_SECTION* pContextLock, HANDLE) {
   // Only the handler's own fields: the port's state word belongs to the port's other handlers too,
   // one of which may be printing (a new port's record starts idle).
   CLogScope scope(*this, "OpenPort");
-  m_hMonitorPort = hMonitorPort;
   m_pContextLock = pContextLock;
   m_hPort = hPort;
   m_dwActivity = ACTIVITY_IDLE;

@@ -240,12 +240,19 @@ protected:
   // The record's count of documents open on the lower port, shared by the port's handlers.
   void CountOpenDocument(bool bOpened);
   // A job's claim on the port's state word (StartDocument): taken, or refused because another job
-  // is opening, a status query or another document holds the port.
+  // is opening, a status query or another caller holds the port.
   enum class EPortClaim { Claimed, Opening, Querying, InUse };
   EPortClaim ClaimPortForJob();
-  // The holder of a document takes the port back to close it (ENDDOC): a direct exchange of a
-  // family running inside the document ends first, and none starts while the document closes.
-  void TakeDocumentBack(CPortClaim& claim);
+  // A job waits for the port, or was refused it a moment ago and will be offered again: the status
+  // application starts nothing new on the port meanwhile.
+  bool IsJobWaiting();
+  // The status application's document on the port, between two of its calls, is ended for the
+  // waiting job, whose claim takes the port over; false when there is no such document or a call
+  // of the application is in progress.
+  bool TakePortFromDocument();
+  bool HandDocumentTo(CPortClaim& jobClaim);
+  // Ends the status application's document on the lower port; the result of the lower EndDocPort.
+  DWORD EndApplicationDocument();
   // The status block for the current job: names and the job-information count.
   TPrinterStatus NewJobStatusBlock();
   void Publish(const TPrinterStatus& status);
@@ -262,15 +269,11 @@ protected:
   void SetParseHandler2(std::unique_ptr<TParseHandler> pParseHandler);
 
   DWORD* m_pPortState;
-  // The port held for the job, from its start until its lower document is closed, and for the
-  // status application's document, from OpenDoc to CloseDoc.
-  CPortClaim m_JobClaim{*m_pPortState};
-  CPortClaim m_DocumentClaim{*m_pPortState};
+  std::shared_ptr<CPortShared> m_pPortShared;  // what the handlers of the port share
   DWORD m_dwBiDirTypeOverride = 0;  // from the printer-language tag of the settings record
   DWORD m_dwBiDirType = 0xFFFFFFFF;
   DWORD m_dwPrintMode = 0;  // from the driver-private DEVMODE
   TPortContext* m_pPortContext;
-  HANDLE m_hMonitorPort = nullptr;
   HANDLE m_hPort = nullptr;  // the lower port monitor's handle of the port
   DWORD m_bSkipStartDocPort = 0;
   DWORD m_dwActivity = ACTIVITY_IDLE;
@@ -292,6 +295,10 @@ protected:
   DWORD m_bJobOk = 0;
   DWORD m_bReleaseJob = 0;
   std::unique_ptr<CSystem> m_pSystem;
+  // The port held for the job, from its start until its lower document is closed, and for the
+  // status application's document, from OpenDoc to CloseDoc or to a waiting job taking it over.
+  CPortClaim m_JobClaim{*m_pPortState, *m_pSystem};
+  CPortClaim m_DocumentClaim{*m_pPortState, *m_pSystem};
   char m_szJobName[32] = {};
   std::wstring m_strDocumentName;
   std::unique_ptr<TJobComponent> m_pJobComponent;
@@ -393,6 +400,16 @@ protected:
   // The report of a query that no family reports: what the block tells the status application
   // (the monitor's own codes as such, else the printer's codes as unknown errors).
   void WriteBlockReport(const TPrinterStatus& status, const TStatusRequest& request);
+  // The report of a query that finds the port held: the last complete status a polled family read,
+  // or else the stored block. It is no answer of the printer's (m_bReportFromStore).
+  void WriteStoredReport(const TStatusRequest& request);
+  // A polled family's status query or job-time chain has read the printer's whole status.
+  void KeepLastResult(const TStatusResult& result);
+  // Kept by a job's checks, which run beside the status application's queries.
+  std::unique_ptr<TStatusResult> m_pLastResult;
+  std::mutex m_mtxLastResult;
+  // A query that found the port held wrote the report (WriteStoredReport); under the handler's lock.
+  bool m_bReportFromStore = false;
   std::unique_ptr<LMTrans> m_pTranslator;
   std::unique_ptr<CJSONDocument> m_pJsonDocument;
   std::mutex m_mtxJsonAnswer;

@@ -30,8 +30,6 @@ constexpr DWORD LAN_DRAIN_BYTE_LIMIT = 65536;
 // The shortest round of the end-of-job status while the printer is not ready: a printer that fails
 // at once (a closed connection) is not asked in a busy loop.
 constexpr DWORD END_STATUS_ROUND_MS = 50;
-// How often the holder of a document looks whether a direct exchange inside it has ended.
-constexpr DWORD DOCUMENT_TAKE_BACK_PAUSE_MS = 10;
 // SetJob's release command (JOB_CONTROL_RELEASE_JOB), which older SDK headers lack.
 constexpr DWORD JOB_CONTROL_RELEASE_JOB = 9;
 
@@ -133,10 +131,13 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   }
   m_bNoEndStatus = 0;
 
-  // The handler's lock is held for the whole start, its waits for the lower port included: a status
-  // query of this handler waits for the job. Other ports never wait for it: the port's claim is one
-  // atomic step (ClaimPortForJob), and the monitor lock is taken only for the port's open-document
-  // count (CountOpenDocument).
+  // The port is claimed before the handler's lock is taken: while the start waits for the port, the
+  // status application's calls on this handler (its QVMCloseDoc, a transfer, a query) go on. From
+  // then on the handler's lock is held for the whole start, its waits for the lower port included:
+  // a status query of this handler waits for the job. Other ports never wait for it: the port's
+  // claim is one atomic step, and the monitor lock is taken only for the port's open-document count
+  // (CountOpenDocument).
+  const EPortClaim eClaim = ClaimPortForJob();
   CCriticalSectionLock handlerLock(m_csHandler);
   GetMaxPacketSize(&m_dwMaxPacketSize);
   m_nSendRetries = 0;
@@ -151,23 +152,27 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
                         nullptr);
   }
 
-  // A port that another job is opening, or that a status query or another document holds beyond
-  // about a second, is busy.
-  auto Busy = [&](const std::string& strReason) {
+  // A port that another job is opening is busy, and so is one that a status query, a transfer or a
+  // closing document holds beyond about a second. Only the first is the job's failure: the others
+  // are the monitor's own callers, which give the port back in time, so no failed-job timer runs
+  // for them and the spooler's next offer finds the port the job's turn (IsJobWaiting).
+  enum class EFailing { No, Yes };
+  auto Busy = [&](const std::string& strReason, EFailing eFailing) {
     SetLastError(ERROR_BUSY);
     handlerLock.Leave();
     Log(strReason.c_str());
-    StartFailedJobTimer(dwJobId);
+    if (eFailing == EFailing::Yes) StartFailedJobTimer(dwJobId);
     return FALSE;
   };
   const std::string strTimeout = std::to_string(m_dwFailedJobTimeout / 1000);
-  switch (ClaimPortForJob()) {
+  switch (eClaim) {
     case EPortClaim::Opening:
       return Busy(FailedJobTimeoutExpired(dwJobId)
                       ? "Job deleted due to " + strTimeout + " seconds of inactivity in the spooler [JobRemoval]"
-                      : "Port is currently busy - INITDOC");
-    case EPortClaim::Querying: return Busy("Port is currently busy - GETSTATUS");
-    case EPortClaim::InUse: return Busy("Port is currently busy - a document is open");
+                      : "Port is currently busy - INITDOC",
+                  EFailing::Yes);
+    case EPortClaim::Querying: return Busy("Port is currently busy - GETSTATUS", EFailing::No);
+    case EPortClaim::InUse: return Busy("Port is currently busy - a document is open", EFailing::No);
     case EPortClaim::Claimed: break;
   }
   if (GetPrinterName() != std::wstring(pPrinterName ? pPrinterName : L"")) SetPrinterName(pPrinterName);
@@ -176,7 +181,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
   if (!m_pSystem->OpenPrinter(pPrinterName, &hPrinter, &defaults)) {
     m_JobClaim.Release();
-    return Busy("Cannot open printer");
+    return Busy("Cannot open printer", EFailing::Yes);
   }
   m_hPrinter = hPrinter;
   m_pPortContext->m_hJobPrinter = hPrinter;
@@ -184,7 +189,7 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
     // The job is taken without a document; EndDocument deletes it.
     m_dwJobId = dwJobId;
     m_JobClaim.Release();
-    Busy("Clearing job after " + strTimeout + " seconds");
+    Busy("Clearing job after " + strTimeout + " seconds", EFailing::Yes);
     return TRUE;
   }
 
@@ -261,22 +266,42 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
 
 // The port's state word is shared by all handlers of the port; a job takes it only when it is idle,
 // so a job never opens a second document beside a status query's, the status application's or
-// another job's that is still closing. Whoever holds the port is waited for between the looks.
+// another job's that is still closing. The holder gets about a second to give the port back: the
+// port must be taken after one of the first 100 pauses, and the start gives up after 102. A
+// document of the status application does not hold the job back for longer than the call in
+// progress: between two of its calls the job takes the port over from it. While the start waits,
+// and for a while after it was refused, the application starts nothing new on the port.
 TPortHandlerClassCommon::EPortClaim TPortHandlerClassCommon::ClaimPortForJob() {
-  if (m_JobClaim.Take(IDLE, INITDOC)) return EPortClaim::Claimed;
-  if (GetState() == INITDOC) return EPortClaim::Opening;
-  // The holder gets about a second to end: the port must be taken after one of the first 100
-  // pauses; the start gives up after 102.
-  for (int nSleeps = 1; nSleeps <= 102; ++nSleeps) {
-    m_pSystem->Sleep(10);
-    if (nSleeps <= 100 && m_JobClaim.Take(IDLE, INITDOC)) return EPortClaim::Claimed;
+  CPortShared& shared = *m_pPortShared;
+  if (m_JobClaim.Take(IDLE, INITDOC)) {
+    shared.JobStarted();
+    return EPortClaim::Claimed;
   }
+  if (GetState() == INITDOC) return EPortClaim::Opening;
+  shared.BeginJobWait();
+  bool bClaimed = TakePortFromDocument();
+  for (int nSleeps = 1; !bClaimed && nSleeps <= 102; ++nSleeps) {
+    m_pSystem->Sleep(10);
+    if (nSleeps <= 100) bClaimed = m_JobClaim.Take(IDLE, INITDOC) || TakePortFromDocument();
+  }
+  shared.EndJobWait(bClaimed, m_pSystem->GetTickCount());
+  if (bClaimed) return EPortClaim::Claimed;
   return GetState() == GETSTATUS ? EPortClaim::Querying : EPortClaim::InUse;
 }
 
-void TPortHandlerClassCommon::TakeDocumentBack(CPortClaim& claim) {
-  // A direct exchange ends within its own read limits.
-  while (claim.IsHeld() && !claim.MoveTo(ENDDOC)) m_pSystem->Sleep(DOCUMENT_TAKE_BACK_PAUSE_MS);
+bool TPortHandlerClassCommon::TakePortFromDocument() {
+  TPortHandlerClassCommon* pHolder = m_pPortShared->m_pDocumentHolder;
+  return pHolder && GetState() == INDOC && pHolder->HandDocumentTo(m_JobClaim);
+}
+
+bool TPortHandlerClassCommon::HandDocumentTo(CPortClaim& jobClaim) {
+  // A call of the application in progress holds the handler's lock, and a direct exchange inside the
+  // document holds the port: the job waits for either to end.
+  CCriticalSectionLock lock(m_csHandler, std::try_to_lock);
+  if (!lock.IsHeld() || !jobClaim.TakeOver(m_DocumentClaim, INITDOC)) return false;
+  Log("QVMOpenDoc document ended: a print job waits for the port");
+  EndApplicationDocument();
+  return true;
 }
 
 void TPortHandlerClassCommon::CountOpenDocument(bool bOpened) {
@@ -403,7 +428,7 @@ BOOL TPortHandlerClassCommon::EndDocument() {
 // wait a read time-out, and a status query or a transfer of another handler let in meanwhile would
 // open a second document and have its answer read away by the drain.
 void TPortHandlerClassCommon::CloseJobDocument() {
-  TakeDocumentBack(m_JobClaim);
+  m_JobClaim.MoveTo(ENDDOC);
   const EPortType eType = GetPortType(m_strPortName.c_str());
   if (eType != PORT_TYPE_COM && eType != PORT_TYPE_LPT && eType != PORT_TYPE_USB && m_PortMonitor.pfnWritePort) {
     BYTE bNothing = 0;
@@ -440,8 +465,7 @@ void TPortHandlerClassCommon::EndLowerDocument() {
 
 void TPortHandlerClassCommon::GiveUpDocumentStart() {
   CCriticalSectionLock handlerLock(m_csHandler);
-  if (m_JobClaim.IsHeld()) {
-    TakeDocumentBack(m_JobClaim);
+  if (m_JobClaim.MoveTo(ENDDOC)) {
     EndLowerDocument();
     m_JobClaim.Release();
   }

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
 #include <vector>
 
@@ -126,12 +127,12 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
   }
   CCriticalSectionLock handlerLock(m_csHandler);
   CCriticalSectionLock contextLock(*m_pContextLock);
-  CPortClaim query(*m_pPortState);
-  if (!query.Take(IDLE, GETSTATUS)) {
-    // A job, a query or a pass-through holds the port: the stored status answers, and so does the
-    // report of a JSON query, which otherwise would answer nothing.
+  CPortClaim query(*m_pPortState, *m_pSystem);
+  if (IsJobWaiting() || !query.Take(IDLE, GETSTATUS)) {
+    // A job, a query or a pass-through holds the port, or a job waits for it: the stored status
+    // answers, and so does the report of a JSON query, which otherwise would answer nothing.
     *pStatus = m_PrinterStatus;
-    if (IsGetJSONRequest(pValueName) && !m_pJsonDocument->HasText()) WriteBlockReport(*pStatus, request);
+    if (IsGetJSONRequest(pValueName) && !m_pJsonDocument->HasText()) WriteStoredReport(request);
     return 1;
   }
   m_dwActivity = ACTIVITY_QUERYING;
@@ -238,6 +239,29 @@ void TPortHandlerClassCommon::WriteJsonReport(const TStatusResult& result, LPCWS
 void TPortHandlerClassCommon::WriteBlockReport(const TPrinterStatus& status, const TStatusRequest& request) {
   m_pJsonDocument->Clear();
   WriteJsonReport(ResultFromBlock(status), request.m_strResponseType.c_str(), request.m_dwLanguage);
+}
+
+void TPortHandlerClassCommon::WriteStoredReport(const TStatusRequest& request) {
+  // A family's own ready code (Sato's 'A') reads as an unknown error in a report of the block: the
+  // result the family read tells the printer's status as its query would.
+  std::optional<TStatusResult> lastResult;
+  {
+    std::lock_guard<std::mutex> lock(m_mtxLastResult);
+    if (m_pLastResult) lastResult = *m_pLastResult;
+  }
+  if (lastResult) {
+    m_pJsonDocument->Clear();
+    WriteJsonReport(*lastResult, request.m_strResponseType.c_str(), request.m_dwLanguage);
+  } else {
+    WriteBlockReport(m_PrinterStatus, request);
+  }
+  m_bReportFromStore = true;
+}
+
+void TPortHandlerClassCommon::KeepLastResult(const TStatusResult& result) {
+  auto pResult = std::make_unique<TStatusResult>(result);
+  std::lock_guard<std::mutex> lock(m_mtxLastResult);
+  m_pLastResult = std::move(pResult);
 }
 
 bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR, CSystem*,

@@ -52,34 +52,12 @@ public:
     return TPortHandlerClassContainer::AbandonExchanges() || bUnanswered;
   }
 
+  // A query runs its chain to the end: what it read is the printer's whole status, kept for the
+  // reports of queries that find the port held.
   DWORD GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context, DWORD) override {
-    LogValue("m_dwBiDirType", static_cast<int>(GetId()));
-    LogValue("dwBiDirType", static_cast<int>(request.m_dwBiDirType));
-    m_Machine.Restart(this);
-    CPortCommunicator& communicator = Communicator();
-    communicator.Reader().m_nTimeout = ReadTimeout(request, 0);
-    context.m_pResult->Append(m_resultKept);
-    const DWORD dwStart = System().GetTickCount();
-    try {
-      for (;;) {
-        const DWORD dwAnswer = m_Machine.RunStep(request, context, communicator);
-        if (System().GetTickCount() - dwStart > m_dwStatusTimeLimit) {
-          communicator.Reset();
-          MarkNotAccessible(context);
-          return 1;
-        }
-        if (dwAnswer == STEP_ERROR) MarkNotAccessible(context);
-        if (dwAnswer != STEP_CONTINUE) return 1;
-      }
-    } catch (...) {
-      // A sender, the machine or the communicator failed: the printer counts as not reached, and
-      // the next query starts afresh.
-      m_Machine.Restart(this);
-      communicator.Reset();
-      context.m_pResult->AddStatusCode(NotAccessible);
-      MarkNotAccessible(context);
-      return 1;
-    }
+    const DWORD dwResult = RunQueryChain(request, context);
+    KeepLastResult(*context.m_pResult);
+    return dwResult;
   }
 
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override {
@@ -139,6 +117,8 @@ public:
       context.m_pResult->AddStatusCode(NotAccessible);
       *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
     }
+    // A chain that ended with the printer's answer (or without reaching it) read its whole status.
+    if (context.m_pStatus->nStatusCode != STATUS_CODE_IN_PROGRESS) KeepLastResult(*context.m_pResult);
     SetJobStatusFromResult(*context.m_pResult);
     return 1;
   }
@@ -163,6 +143,37 @@ protected:
 
 private:
   TStatusResult m_resultOfChain;  // what the steps of the job-time chain under way have read
+
+  // The status query: the chain from Init to its end, within the status time limit.
+  DWORD RunQueryChain(TStatusRequest& request, TStatusQueryContext& context) {
+    LogValue("m_dwBiDirType", static_cast<int>(GetId()));
+    LogValue("dwBiDirType", static_cast<int>(request.m_dwBiDirType));
+    m_Machine.Restart(this);
+    CPortCommunicator& communicator = Communicator();
+    communicator.Reader().m_nTimeout = ReadTimeout(request, 0);
+    context.m_pResult->Append(m_resultKept);
+    const DWORD dwStart = System().GetTickCount();
+    try {
+      for (;;) {
+        const DWORD dwAnswer = m_Machine.RunStep(request, context, communicator);
+        if (System().GetTickCount() - dwStart > m_dwStatusTimeLimit) {
+          communicator.Reset();
+          MarkNotAccessible(context);
+          return 1;
+        }
+        if (dwAnswer == STEP_ERROR) MarkNotAccessible(context);
+        if (dwAnswer != STEP_CONTINUE) return 1;
+      }
+    } catch (...) {
+      // A sender, the machine or the communicator failed: the printer counts as not reached, and
+      // the next query starts afresh.
+      m_Machine.Restart(this);
+      communicator.Reset();
+      context.m_pResult->AddStatusCode(NotAccessible);
+      MarkNotAccessible(context);
+      return 1;
+    }
+  }
 
   int ReadTimeout(TStatusRequest& request, DWORD dwJobTime) {
     const DWORD dwTimeout = GetTimeout(request, dwJobTime);

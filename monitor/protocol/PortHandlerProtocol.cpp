@@ -34,8 +34,10 @@ COMMTIMEOUTS DefaultDocumentTimeouts(EPortType eType) {
 
 DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
   CCriticalSectionLock lock(m_csHandler);
-  if (!m_DocumentClaim.Take(IDLE, INDOC)) {
-    // A job, a query or another transfer holds the port: it stays theirs.
+  // A job, a query or another transfer holds the port, or a job waits for it: it stays theirs. The
+  // document holds the port in its own opening state until the lower port has started it, so no
+  // exchange goes into a document that is not open.
+  if (IsJobWaiting() || !m_DocumentClaim.Take(IDLE, OPENDOC)) {
     SetLastError(ERROR_BUSY);
     return 0;
   }
@@ -56,10 +58,8 @@ DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
   BOOL bStarted = m_pSystem->StartDocPort(m_hPort, const_cast<LPWSTR>(GetPrinterName()), 0, 2,
                                           reinterpret_cast<LPBYTE>(&info));
   if (!bStarted) {
-    // The port is opened anew, so that the next attempt meets a port without a half-open document.
-    m_pSystem->ClosePort(m_hPort);
-    m_pSystem->OpenPort(m_hMonitorPort, const_cast<LPWSTR>(m_strPortName.c_str()), &m_hPort);
-    m_pPortContext->m_hPort = m_hPort;
+    // The lower port stays open as it is: every handler of the port, and the communicators and
+    // readers they made, hold its handle.
     m_DocumentClaim.Release();
     m_pSystem->ClosePrinter(m_hPrinter);
     m_hPrinter = INVALID_HANDLE_VALUE;
@@ -71,22 +71,32 @@ DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
     COMMTIMEOUTS timeouts = DefaultDocumentTimeouts(GetPortType(m_strPortName.c_str()));
     m_pSystem->SetPortTimeOuts(m_hPort, &timeouts);
   }
+  m_DocumentClaim.MoveTo(INDOC);
+  m_pPortShared->m_pDocumentHolder = this;
   return bStarted;
 }
 
 DWORD TPortHandlerClassCommon::CloseDoc() {
   CCriticalSectionLock lock(m_csHandler);
-  // Only the document OpenDoc opened is ended here; a spooler job is left alone.
+  // Only the document OpenDoc opened is ended here; a spooler job is left alone, and a document a
+  // waiting job has taken the port over from is ended already.
   if (!m_DocumentClaim.IsHeld()) return 1;
-  TakeDocumentBack(m_DocumentClaim);
+  m_DocumentClaim.MoveTo(ENDDOC);
+  const DWORD dwResult = EndApplicationDocument();
+  m_DocumentClaim.Release();
+  return dwResult;
+}
+
+DWORD TPortHandlerClassCommon::EndApplicationDocument() {
+  TPortHandlerClassCommon* pHolder = this;
+  m_pPortShared->m_pDocumentHolder.compare_exchange_strong(pHolder, nullptr);
   if (m_hPrinter != INVALID_HANDLE_VALUE) {
     m_pSystem->ClosePrinter(m_hPrinter);
     m_hPrinter = INVALID_HANDLE_VALUE;
   }
   CountOpenDocument(false);
-  DWORD dwResult = m_pSystem->EndDocPort(m_hPort);
+  const DWORD dwResult = m_pSystem->EndDocPort(m_hPort);
   m_dwActivity = ACTIVITY_IDLE;
-  m_DocumentClaim.Release();
   return dwResult;
 }
 
@@ -135,12 +145,17 @@ DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYT
   CCriticalSectionLock lock(m_csHandler);
   *pcbReturned = 0;
   // The status application's own document, or one opened for this transfer. A spooler job's
-  // document is not the application's: nothing goes into the middle of a job. The port is taken
-  // before a document is opened for the transfer, so no other caller opens one beside it.
+  // document is not the application's: nothing goes into the middle of a job, and nothing starts
+  // while a job waits for the port. The port is taken before a document is opened for the
+  // transfer, so no other caller opens one beside it.
   const bool bInOwnDocument = m_DocumentClaim.IsHeld();
-  CPortClaim transfer(*m_pPortState);
-  if (!(bInOwnDocument || bPort) || !transfer.Take(bInOwnDocument ? INDOC : IDLE, PASSTHROUGH)) {
+  if (!(bInOwnDocument || bPort)) {
     SetLastError(GetState() == IDLE ? ERROR_PORT_IDLE : ERROR_BUSY);
+    return 0;
+  }
+  CPortClaim transfer(*m_pPortState, *m_pSystem);
+  if (IsJobWaiting() || !transfer.Take(bInOwnDocument ? INDOC : IDLE, PASSTHROUGH)) {
+    SetLastError(ERROR_BUSY);
     return 0;
   }
   bool bOpenedHere = false;
@@ -191,8 +206,9 @@ DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYT
 DWORD TPortHandlerClassCommon::ReadData(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned) {
   CCriticalSectionLock lock(m_csHandler);
   *pcbReturned = 0;
-  // Only the application's own document is read from; a job's replies are the job's.
-  if (GetState() != INDOC || !m_DocumentClaim.IsHeld()) return 1;
+  // Only the application's own document is read from; a job's replies are the job's, and a job that
+  // waits for the port is not kept waiting by a read.
+  if (GetState() != INDOC || !m_DocumentClaim.IsHeld() || IsJobWaiting()) return 1;
   if (!m_pSystem->ReadPort(m_hPort, pOutput, cbOutput, pcbReturned)) {
     SetLastError(ERROR_READ_FAULT);
     return 0;
@@ -205,7 +221,7 @@ DWORD TPortHandlerClassCommon::ReadData(LPBYTE pOutput, DWORD cbOutput, LPDWORD 
 DWORD TPortHandlerClassCommon::ReadDataEx(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned) {
   CCriticalSectionLock lock(m_csHandler);
   *pcbReturned = 0;
-  if (GetState() != INDOC || !m_DocumentClaim.IsHeld()) return 1;
+  if (GetState() != INDOC || !m_DocumentClaim.IsHeld() || IsJobWaiting()) return 1;
   return ReadFromPrinter(pOutput, cbOutput, pcbReturned) ? 1 : 0;
 }
 
@@ -255,7 +271,16 @@ DWORD TPortHandlerClassCommon::GetStatusJson(DWORD dwBiDirType, TPrinterStatus* 
   }
   if (!m_pJsonDocument->HasText()) {
     TStatusRequest query = request;
+    m_bReportFromStore = false;
     GetPrinterStatus(pStatus, dwVersion, pValueName, query);
+    if (m_bReportFromStore && m_pJsonDocument->HasText()) {
+      // The port was held and the printer not asked: the report tells what it said last, once. It is
+      // not kept as its answer, so the next request asks the printer whatever its cache time-out.
+      const std::wstring strReport(m_pJsonDocument->GetText(), m_pJsonDocument->GetTextLength());
+      m_pJsonDocument->Clear();
+      Copy(strReport);
+      return 0;
+    }
     // Whatever report the query wrote is the answer, also that of a family that asks its printer
     // directly and so reports no query.
     if (m_pJsonDocument->HasText()) {

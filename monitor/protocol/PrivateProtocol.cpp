@@ -155,7 +155,7 @@ private:
     return Answer("QVMOpenOk") ? 1 : 0;
   }
 
-  DWORD InternalStatus() { return Answer(std::to_string(m_handler.GetState()).c_str()) ? 1 : 0; }
+  DWORD InternalStatus() { return Answer(std::to_string(StateForApplication(m_handler.GetState())).c_str()) ? 1 : 0; }
 
   TPortHandlerClassCommon& m_handler;
   LPCWSTR m_pValueName;

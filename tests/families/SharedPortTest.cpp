@@ -171,3 +171,88 @@ TEST_F(SatoExchangeInAJob, TheJobsEndClosesItsDocumentOnlyAfterTheExchange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status application on a Sato printer's port, whose value names talk to the printer directly.
+class SatoApplicationDocument : public CPrintJobFixture<CSatoPrinter> {
+protected:
+  SatoApplicationDocument() { strPrinter = L"Sato Document Printer"; }
+  std::string Call(const std::wstring& strValueName) {
+    return spooler.GetPrinterData(hPort, strValueName, 64).strOutput;
+  }
+};
+
+// The application's document is still being opened on the lower port when a direct exchange comes:
+// the exchange finds no open document and is refused, writing nothing. The document's failed start
+// leaves the port idle and the lower port as it was, and the next job prints.
+TEST_F(SatoApplicationDocument, AnExchangeWhileTheDocumentIsBeingOpenedIsRefusedAndWritesNothing) {
+  UseLanguage(TSatoFamily::JOB_LANGUAGE);
+  printer.HoldStartDoc();
+  printer.FailNextStartDocs(1, ERROR_NOT_CONNECTED);
+  std::string strOpen;
+  std::thread open([&] { strOpen = Call(L"QVMOpenDoc"); });
+  ASSERT_TRUE(printer.WaitUntilStartDocHeld(5000));
+  EXPECT_EQ("QVMFailed000000000170", Call(TSatoFamily::DIRECT_EXCHANGE));
+  printer.ReleaseStartDoc();
+  open.join();
+
+  EXPECT_EQ("QVMFailed000000000110", strOpen);
+  EXPECT_EQ("", printer.Received());
+  EXPECT_EQ("0", Call(L"QVMInternalStatus"));
+  EXPECT_EQ(1, printer.OpenCount());
+  EXPECT_EQ(0, printer.CloseCount());
+  Print(TSatoFamily::Label(), 65536);
+  ASSERT_EQ(1u, printer.Documents().size());
+  EXPECT_NE(std::string::npos, printer.Documents()[0].strData.find(TSatoFamily::Label()));
+}
+
+// A JSON query that comes while a job holds the port of a ready printer reads ready: it tells the
+// status the last query read. That report is no answer of the printer's and is not kept as one: the
+// same request after the job asks the printer, though its cache time-out has not passed.
+TEST_F(SatoApplicationDocument, AJsonQueryDuringAJobTellsWhatThePrinterLastSaidAndTheNextOneAsksIt) {
+  UseLanguage(TSatoFamily::JOB_LANGUAGE);
+  EXPECT_EQ('A', Block().nStatusCode);  // online
+  const std::wstring strRequest = LR"({"version":1,"responseType":"status3","clearCacheTimeout":60000})";
+  ASSERT_TRUE(StartJob());
+  EXPECT_TRUE(spooler.Write(hPort, TSatoFamily::Label()).bResult);
+  const int nAsked = printer.Requests(CSatoPrinter::QUERY_STATUS4);
+  EXPECT_EQ(L"ok", OverallStatus(spooler, hPort, strRequest));
+  EXPECT_EQ(nAsked, printer.Requests(CSatoPrinter::QUERY_STATUS4)) << "the job holds the port";
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+
+  EXPECT_EQ(L"ok", OverallStatus(spooler, hPort, strRequest));
+  EXPECT_EQ(nAsked + 1, printer.Requests(CSatoPrinter::QUERY_STATUS4));
+}
+
+// A direct exchange with a printer that does not answer holds the port for its whole read limit. A
+// job offered meanwhile (failed jobs are deleted 3 s after their failure here) waits its turn, is
+// never deleted, and prints once the exchange has given up (and the printer is back).
+TEST_F(SatoApplicationDocument, AJobOfferedDuringAnExchangeWithAPrinterThatDoesNotAnswerPrintsAfterIt) {
+  SetDevmode(CDriverDevmode(200).LayoutA(TSatoFamily::JOB_LANGUAGE, 0, 3, 1).Bytes());
+  printer.SwitchOff(true);
+  std::string strExchange;
+  std::thread exchange([&] { strExchange = Call(TSatoFamily::DIRECT_EXCHANGE); });
+  ASSERT_TRUE(HoldsWithin(10000, [&] { return printer.Received().find("\x01MG") != std::string::npos; }));
+
+  const DWORD dwJobId = QueueJob();
+  bool bStarted = false;
+  for (int nOffers = 0; !bStarted && nOffers < 40; ++nOffers) {
+    bStarted = spooler.StartDoc(hPort, strPrinter, dwJobId, L"Labels");
+    if (!bStarted) Sleep(1000);
+  }
+  exchange.join();
+  ASSERT_TRUE(bStarted);
+  printer.SwitchOff(false);
+  EXPECT_TRUE(spooler.Write(hPort, TSatoFamily::Label()).bResult);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+
+  EXPECT_EQ("QVMFailed000000000030", strExchange);
+  EXPECT_TRUE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+  EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_DELETE));
+  ASSERT_EQ(2u, printer.Documents().size());
+  EXPECT_NE(std::string::npos, printer.Documents()[1].strData.find(TSatoFamily::Label()));
+  EXPECT_EQ(1, printer.MostOpenDocuments());
+}
+
+}  // namespace

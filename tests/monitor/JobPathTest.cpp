@@ -38,19 +38,68 @@ TEST(JobStart, WaitsAboutASecondForARunningStatusQuery) {
   EXPECT_EQ(1u, freed.context.m_dwOpenDocuments);
 }
 
-// A document that holds the port (the status application's, a transfer, a job's end) is waited for
-// as a status query is: after about a second the start finds the port busy, leaves it to its holder
-// and has opened no second document.
-TEST(JobStart, WaitsAboutASecondForADocumentThatHoldsThePort) {
-  for (DWORD dwHolder : {DWORD(INDOC), DWORD(PASSTHROUGH), DWORD(ENDDOC)}) {
+const wchar_t* const FAILED_JOBS_AFTER_5_S =
+    L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
+    L"<PI_FailedJobTimeout>5</PI_FailedJobTimeout></PrinterData>";
+
+// A transfer, a closing document, a status query or a document of the status application that is
+// being opened holds the port: the start waits about a second and is refused. The holder is the
+// monitor's own caller, which gives the port back in time: the refusal is no failure of the job, so
+// no failed-job timer runs, and the application starts nothing new until the spooler's next offer.
+TEST(JobStart, WaitsAboutASecondForTheMonitorsOwnCallersWithoutFailingTheJob) {
+  for (DWORD dwHolder : {DWORD(PASSTHROUGH), DWORD(ENDDOC), DWORD(GETSTATUS), DWORD(OPENDOC), DWORD(INDOC)}) {
     TTestHandler<> busy(0);
+    busy.pSystem->SetDriverText(L"Info", FAILED_JOBS_AFTER_5_S);
     busy.context.m_dwPortState = dwHolder;
     EXPECT_FALSE(busy.pHandler->StartDocument(Printer(), 7, 1, DocInfo())) << dwHolder;
     EXPECT_EQ(170u, GetLastError()) << dwHolder;
     EXPECT_EQ(102u, CountSleeps(*busy.pSystem, 10)) << dwHolder;
     EXPECT_EQ(0, busy.pSystem->m_nStartDocCalls) << dwHolder;
     EXPECT_EQ(dwHolder, busy.context.m_dwPortState) << dwHolder;
+    EXPECT_FALSE(busy.pHandler->IsFailedJobTimerRunning(7)) << dwHolder;
+
+    busy.context.m_dwPortState = IDLE;
+    EXPECT_EQ(0u, busy.pHandler->OpenDoc(L"QVMOpenDoc")) << "the job's turn";
+    busy.pSystem->m_dwTick += CPortShared::JOB_TURN_MS;
+    EXPECT_EQ(1u, busy.pHandler->OpenDoc(L"QVMOpenDoc")) << "a job no longer offered";
+    EXPECT_EQ(1u, busy.pHandler->CloseDoc());
   }
+  // Another job opening the port is the refusal that fails the job.
+  TTestHandler<> opening(0);
+  opening.pSystem->SetDriverText(L"Info", FAILED_JOBS_AFTER_5_S);
+  opening.context.m_dwPortState = INITDOC;
+  EXPECT_FALSE(opening.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(0u, CountSleeps(*opening.pSystem, 10));
+  EXPECT_TRUE(opening.pHandler->IsFailedJobTimerRunning(7));
+}
+
+// The status application's document holds the port between two of its calls: the start ends it at
+// once and takes the port over. The application's calls in the ended document then answer as on a
+// port without a document of its own, and never touch the job.
+TEST(JobStart, EndsTheApplicationsDocumentBetweenItsCallsAndTakesThePortOver) {
+  TTestHandler<> test(0);
+  ASSERT_EQ(1u, test.pHandler->OpenDoc(L"QVMOpenDoc"));
+  ASSERT_EQ(static_cast<DWORD>(INDOC), test.context.m_dwPortState);
+  EXPECT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(0u, CountSleeps(*test.pSystem, 10));
+  EXPECT_EQ(2, test.pSystem->m_nStartDocCalls);
+  EXPECT_EQ(1u, test.context.m_dwOpenDocuments) << "the document was ended, the job's is open";
+  EXPECT_EQ(1, test.pSystem->m_nOpenPrinters) << "the document's printer was closed";
+  EXPECT_EQ(static_cast<DWORD>(INDOC), test.context.m_dwPortState);
+
+  BYTE abOutput[8];
+  DWORD cbReturned = 0;
+  EXPECT_EQ(0u, test.pHandler->PassThrough(L"X", abOutput, sizeof(abOutput), &cbReturned, 0, 0, 0));
+  EXPECT_EQ(170u, GetLastError());
+  EXPECT_EQ(1u, test.pHandler->ReadData(abOutput, sizeof(abOutput), &cbReturned));
+  EXPECT_EQ(0u, cbReturned);
+  EXPECT_EQ(1u, test.pHandler->CloseDoc());
+  EXPECT_EQ(1u, test.context.m_dwOpenDocuments);
+  EXPECT_EQ("", test.pSystem->m_strWritten);
+
+  test.pHandler->EndDocument();
+  EXPECT_EQ(static_cast<DWORD>(IDLE), test.context.m_dwPortState);
+  EXPECT_EQ(0u, test.context.m_dwOpenDocuments);
 }
 
 class TRetryingHandler : public TVornPrinterHandlerClass {

@@ -106,7 +106,8 @@ TEST_F(PrivateProtocol, FailuresAnswerWithTheirCode) {
   printer.FailNextStartDocs(1, ERROR_NOT_CONNECTED);
   EXPECT_EQ("QVMFailed000000000110", spooler.GetPrinterData(hPort, L"QVMOpenDoc", 32).strOutput);
   EXPECT_EQ("0", spooler.GetPrinterData(hPort, L"QVMInternalStatus", 16).strOutput);
-  EXPECT_EQ("QVMOpenOk", spooler.GetPrinterData(hPort, L"QVMOpenDoc", 32).strOutput);  // the port was opened anew
+  EXPECT_EQ(0, printer.CloseCount()) << "the lower port stays open for every handler of the port";
+  EXPECT_EQ("QVMOpenOk", spooler.GetPrinterData(hPort, L"QVMOpenDoc", 32).strOutput);
   EXPECT_TRUE(spooler.GetPrinterData(hPort, L"QVMCloseDoc", 32).bResult);
 }
 

@@ -315,10 +315,11 @@ DWORD TSatoPrinterHandlerClass::HandleDriverCommand(DWORD dwFunction, DWORD) {
 
 // The exchange runs inside the document open on the port (a job's, the status application's), or
 // in one of its own on an idle port, taken before the document is opened so that no other caller
-// opens one beside it. The holder of a document waits for the exchange before it closes it.
+// opens one beside it. The holder of a document waits for the exchange before it closes it. While a
+// print job waits for the port, no exchange starts.
 TSatoPrinterHandlerClass::CDirectExchange::CDirectExchange(TSatoPrinterHandlerClass& handler)
-    : m_handler(handler), m_claim(*handler.m_pPortState) {
-  if (m_claim.Take(INDOC, PASSTHROUGH) || !m_claim.Take(IDLE, PASSTHROUGH)) return;
+    : m_handler(handler), m_claim(*handler.m_pPortState, handler.System()) {
+  if (handler.IsJobWaiting() || m_claim.Take(INDOC, PASSTHROUGH) || !m_claim.Take(IDLE, PASSTHROUGH)) return;
   DOC_INFO_1W info{const_cast<LPWSTR>(L"SettingsDoc"), nullptr, const_cast<LPWSTR>(L"RAW")};
   m_bOpened = handler.System().StartDocPort(handler.m_hPort, const_cast<LPWSTR>(handler.GetPrinterName()), 0, 1,
                                             reinterpret_cast<LPBYTE>(&info)) != FALSE;
