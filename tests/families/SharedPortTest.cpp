@@ -192,7 +192,7 @@ TEST_F(SatoApplicationDocument, AnExchangeWhileTheDocumentIsBeingOpenedIsRefused
   printer.FailNextStartDocs(1, ERROR_NOT_CONNECTED);
   std::string strOpen;
   std::thread open([&] { strOpen = Call(L"QVMOpenDoc"); });
-  ASSERT_TRUE(printer.WaitUntilStartDocHeld(5000));
+  EXPECT_TRUE(printer.WaitUntilStartDocHeld(5000));
   EXPECT_EQ("QVMFailed000000000170", Call(TSatoFamily::DIRECT_EXCHANGE));
   printer.ReleaseStartDoc();
   open.join();
@@ -233,7 +233,7 @@ TEST_F(SatoApplicationDocument, AJobOfferedDuringAnExchangeWithAPrinterThatDoesN
   printer.SwitchOff(true);
   std::string strExchange;
   std::thread exchange([&] { strExchange = Call(TSatoFamily::DIRECT_EXCHANGE); });
-  ASSERT_TRUE(HoldsWithin(10000, [&] { return printer.Received().find("\x01MG") != std::string::npos; }));
+  EXPECT_TRUE(HoldsWithin(10000, [&] { return printer.Received().find("\x01MG") != std::string::npos; }));
 
   const DWORD dwJobId = QueueJob();
   bool bStarted = false;

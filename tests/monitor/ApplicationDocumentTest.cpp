@@ -201,7 +201,10 @@ TEST_P(ApplicationDocumentLeftOpen, AJobOfferedEverySecondStartsWithinTwoOffers)
   for (int i = 0; i < 3; ++i) {
     const DWORD dwJobId = QueueJobOfTheJobPrinter();
     const TOffers offers = OfferJob(JOB_PRINTER, dwJobId);
-    ASSERT_TRUE(offers.bStarted);
+    if (!offers.bStarted) {
+      ADD_FAILURE() << "job " << i << " never started";
+      break;
+    }
     EXPECT_LE(offers.nOffers, 2);
     if (i == 0) {
       EXPECT_EQ(BUSY, Call(L"QVMPassThroughX")) << "the document is ended and the job holds the port";

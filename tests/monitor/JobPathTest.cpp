@@ -60,6 +60,9 @@ TEST(JobStart, WaitsAboutASecondForTheMonitorsOwnCallersWithoutFailingTheJob) {
 
     busy.context.m_dwPortState = IDLE;
     EXPECT_EQ(0u, busy.pHandler->OpenDoc(L"QVMOpenDoc")) << "the job's turn";
+    TTestHandler<> otherPort(0);
+    EXPECT_EQ(1u, otherPort.pHandler->OpenDoc(L"QVMOpenDoc")) << "another port is not the job's";
+    EXPECT_EQ(1u, otherPort.pHandler->CloseDoc());
     busy.pSystem->m_dwTick += CPortShared::JOB_TURN_MS;
     EXPECT_EQ(1u, busy.pHandler->OpenDoc(L"QVMOpenDoc")) << "a job no longer offered";
     EXPECT_EQ(1u, busy.pHandler->CloseDoc());
