@@ -6,8 +6,8 @@
 #include "PrintJobFixture.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -69,11 +69,6 @@ protected:
         vecData.push_back(document.strData);
       }
     return vecData;
-  }
-  // Whether the monitor gave a job of the printer the command (JOB_CONTROL_DELETE, ...).
-  bool Commanded(const std::wstring& strJobPrinter, DWORD dwJobId, DWORD dwCommand) {
-    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(strJobPrinter, dwJobId).vecCommands;
-    return std::count(vecCommands.begin(), vecCommands.end(), dwCommand) != 0;
   }
   bool AnyJobDeleted(const std::wstring& strJobPrinter) {
     for (DWORD dwJobId = 1; dwJobId < m_dwNextJob; ++dwJobId)

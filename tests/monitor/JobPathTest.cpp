@@ -131,9 +131,7 @@ TEST(JobStart, RetriesABusyLowerPortEachSecondForSeventySeconds) {
 
 TEST(JobEnd, AFailedJobWaitsForItsTimeOutAndIsDeleted) {
   TTestHandler<> test(0);
-  test.pSystem->SetDriverText(L"Info",
-                              L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
-                              L"<PI_FailedJobTimeout>5</PI_FailedJobTimeout></PrinterData>");
+  test.pSystem->SetDriverText(L"Info", FAILED_JOBS_AFTER_5_S);
   ASSERT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
   test.pHandler->StartFailedJobTimer(7);
   test.pHandler->EndDocument();
@@ -165,9 +163,7 @@ void StartHeldJob(TTestHandler<TNeverReadyHandler>& test) {
 
 TEST(JobEnd, ANeverReadyPrinterHoldsTheJobWithPausesUntilFailedJobHandlingGivesUp) {
   TTestHandler<TNeverReadyHandler> test(58);
-  test.pSystem->SetDriverText(L"Info",
-                              L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
-                              L"<PI_FailedJobTimeout>5</PI_FailedJobTimeout></PrinterData>");
+  test.pSystem->SetDriverText(L"Info", FAILED_JOBS_AFTER_5_S);
   StartHeldJob(test);
   const DWORD dwStart = test.pSystem->m_dwTick;
   test.pHandler->EndDocument();

@@ -84,9 +84,11 @@ protected:
     spooler.EndDoc(hPort);
     return run;
   }
-  // Whether the monitor gave the job the command (JOB_CONTROL_DELETE, JOB_CONTROL_SENT_TO_PRINTER, ...).
-  bool Commanded(DWORD dwJobId, DWORD dwCommand) {
-    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(strPrinter, dwJobId).vecCommands;
+  // Whether the monitor gave the job the command (JOB_CONTROL_DELETE, JOB_CONTROL_SENT_TO_PRINTER, ...);
+  // a job of another printer on the port names its printer.
+  bool Commanded(DWORD dwJobId, DWORD dwCommand) { return Commanded(strPrinter, dwJobId, dwCommand); }
+  bool Commanded(const std::wstring& strJobPrinter, DWORD dwJobId, DWORD dwCommand) {
+    const std::vector<DWORD> vecCommands = spooler.Model().GetJob(strJobPrinter, dwJobId).vecCommands;
     return std::find(vecCommands.begin(), vecCommands.end(), dwCommand) != vecCommands.end();
   }
   // What the calls cost at the printer's port: the reads they made and how long they took.
