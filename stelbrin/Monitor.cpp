@@ -41,11 +41,15 @@ BOOL WINAPI LmStartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD dwJobId, DWO
   return Guarded([&]() -> BOOL {
     TPortContext* pContext = GetPortContext(hPort);
     if (!pContext) return FALSE;
+    // From here until the job has taken the port or been refused, the port's status queries answer
+    // the stored status: the start waits for no query that began after it.
+    const std::shared_ptr<CPortShared> pShared = SharedPartOf(pContext);
+    CJobStartMark starting(*pShared);
     // Only the printer calls of the seam are used, so it needs no lower port monitor.
     CSystemWorking system(nullptr);
     TDevmodeSettings settings = ReadDevmodeSettings(system, pPrinterName);
     if (!settings.bFound || settings.dwBiDirType == CURRENT_HANDLER_ID) return FALSE;
-    TPortHandlerClassCommon* pHandler = GetPortHandler(pContext, settings.dwBiDirType, true);
+    TPortHandlerClassCommon* pHandler = GetPortHandler(pContext, settings.dwBiDirType, false);
     if (!pHandler) return FALSE;
     pHandler->OnStartDocPort(pPrinterName, dwJobId);
     return pHandler->StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
@@ -81,8 +85,7 @@ BOOL WINAPI LmEndDocPort(HANDLE hPort) {
     TPortHandlerClassCommon* pHandler = GetCurrentHandler(pContext);
     if (!pHandler) return FALSE;
     pHandler->EndDocument();
-    pContext->m_nPreviousHandler = pContext->m_nCurrentHandler;
-    pContext->m_nCurrentHandler = -1;
+    EndCurrentHandler(pContext, pHandler);
     return TRUE;
   });
 }

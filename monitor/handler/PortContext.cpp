@@ -21,13 +21,19 @@ constexpr DWORD NESTED_CLAIM_PAUSE_MS = 10;
 
 DWORD StateForApplication(DWORD dwState) { return dwState == ENDDOC || dwState == OPENDOC ? INDOC : dwState; }
 
+void CPortClaim::SetHeld(bool bHeld) {
+  if (bHeld == m_bHeld) return;
+  m_bHeld = bHeld;
+  if (m_pHolds) *m_pHolds += bHeld ? 1 : -1;
+}
+
 bool CPortClaim::Take(DWORD dwFrom, DWORD dwTo) {
   if (m_bHeld) return false;
   DWORD dwExpected = dwFrom;
   if (!std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, dwTo)) return false;
   m_dwFound = dwFrom;
   m_dwHeld = dwTo;
-  m_bHeld = true;
+  SetHeld(true);
   return true;
 }
 
@@ -35,10 +41,10 @@ bool CPortClaim::TakeOver(CPortClaim& holder, DWORD dwTo) {
   if (m_bHeld || !holder.m_bHeld || &holder.m_dwPortState != &m_dwPortState) return false;
   DWORD dwExpected = holder.m_dwHeld;
   if (!std::atomic_ref<DWORD>(m_dwPortState).compare_exchange_strong(dwExpected, dwTo)) return false;
-  holder.m_bHeld = false;
+  holder.SetHeld(false);
   m_dwFound = holder.m_dwFound;
   m_dwHeld = dwTo;
-  m_bHeld = true;
+  SetHeld(true);
   return true;
 }
 
@@ -55,7 +61,7 @@ bool CPortClaim::SwapHeld(DWORD dwTo) {
 bool CPortClaim::MoveTo(DWORD dwTo) {
   if (!m_bHeld) return false;
   if (!SwapHeld(dwTo)) {
-    m_bHeld = false;  // no longer this claim's: another caller holds the port
+    SetHeld(false);  // no longer this claim's: another caller holds the port
     return false;
   }
   m_dwHeld = dwTo;
@@ -64,19 +70,14 @@ bool CPortClaim::MoveTo(DWORD dwTo) {
 
 void CPortClaim::Release() {
   if (!m_bHeld) return;
-  m_bHeld = false;
   SwapHeld(m_dwFound);
+  SetHeld(false);
 }
 
 DWORD CPortClaim::Read(DWORD& dwPortState) { return std::atomic_ref<DWORD>(dwPortState).load(); }
 
-void CPortShared::EndJobWait(bool bStarted, DWORD dwNow) {
-  m_qwRefused = bStarted ? 0 : REFUSED | dwNow;
-  --m_nWaiting;
-}
-
-bool CPortShared::IsJobWaiting(DWORD dwNow) const {
-  if (m_nWaiting > 0) return true;
+bool CPortShared::IsJobsTurn(DWORD dwNow) const {
+  if (IsJobStarting()) return true;
   const uint64_t qwRefused = m_qwRefused;
   return qwRefused != 0 && dwNow - static_cast<DWORD>(qwRefused) < JOB_TURN_MS;
 }
@@ -190,6 +191,24 @@ static TPortHandlerClassCommon* CurrentHandlerLocked(TPortContext* pContext) {
 TPortHandlerClassCommon* GetCurrentHandler(TPortContext* pContext) {
   CCriticalSectionLock lock(pContext->m_csContext);
   return CurrentHandlerLocked(pContext);
+}
+
+static SHORT IndexOfHandler(const TPortContext* pContext, const TPortHandlerClassCommon* pHandler) {
+  for (DWORD i = 0; i < pContext->m_dwHandlerCount; ++i)
+    if (pContext->m_apHandlers[i] == pHandler) return static_cast<SHORT>(i);
+  return -1;
+}
+
+void MakeCurrentHandler(TPortContext* pContext, TPortHandlerClassCommon* pHandler) {
+  CCriticalSectionLock lock(pContext->m_csContext);
+  pContext->m_nCurrentHandler = IndexOfHandler(pContext, pHandler);
+}
+
+void EndCurrentHandler(TPortContext* pContext, TPortHandlerClassCommon* pHandler) {
+  CCriticalSectionLock lock(pContext->m_csContext);
+  const SHORT nIndex = IndexOfHandler(pContext, pHandler);
+  pContext->m_nPreviousHandler = nIndex;
+  if (pContext->m_nCurrentHandler == nIndex) pContext->m_nCurrentHandler = -1;
 }
 
 TPortHandlerClassCommon* GetPortHandler(TPortContext* pContext, DWORD dwBiDirType, bool bMakeCurrent) {

@@ -44,7 +44,10 @@ DWORD StateForApplication(DWORD dwState);
 // holder. A claim still held when it goes out of scope gives the port back.
 class CPortClaim {
 public:
-  CPortClaim(DWORD& dwPortState, CSystem& system) : m_dwPortState(dwPortState), m_system(system) {}
+  // A claim given pHolds counts itself there while it holds the port (a job's claim: the port's
+  // other callers learn that a job holds the port).
+  CPortClaim(DWORD& dwPortState, CSystem& system, std::atomic<int>* pHolds = nullptr)
+      : m_dwPortState(dwPortState), m_system(system), m_pHolds(pHolds) {}
   ~CPortClaim() { Release(); }
   CPortClaim(const CPortClaim&) = delete;
   CPortClaim& operator=(const CPortClaim&) = delete;
@@ -67,38 +70,61 @@ public:
 private:
   // Swaps the held state for dwTo, waiting while a claim nested in this one holds the port.
   bool SwapHeld(DWORD dwTo);
+  void SetHeld(bool bHeld);
 
   DWORD& m_dwPortState;
   CSystem& m_system;
+  std::atomic<int>* m_pHolds;
   DWORD m_dwFound = IDLE;
   DWORD m_dwHeld = IDLE;
   bool m_bHeld = false;
 };
 
-// What the handlers of one port share besides the record, whose layout is fixed: the mark that a
-// job waits for the port, and the handler that holds the status application's document.
+// What the handlers of one port share besides the record, whose layout is fixed: what a job's start
+// asks of the port's other callers, whether a job holds the port, and the handler that holds the
+// status application's document.
 class CPortShared {
 public:
-  // The spooler offers a refused job again after a pause: the port stays the job's turn for this
-  // long after a refusal, longer than that pause, and no longer once the job has started.
+  // The spooler offers a refused job again after a pause: a job refused because the status
+  // application held the port has its turn for this long after the refusal returned, longer than
+  // that pause, and no longer once a job has started.
   static constexpr DWORD JOB_TURN_MS = 5000;
 
-  // A job start waits for the port (BeginJobWait to EndJobWait). While one waits, and for
-  // JOB_TURN_MS after it was refused, the status application starts nothing new on the port.
-  void BeginJobWait() { ++m_nWaiting; }
-  void EndJobWait(bool bStarted, DWORD dwNow);
-  // A job took the port: its turn is over.
+  // A job's start is in progress, from the spooler's call until the job has taken the port or been
+  // refused (CJobStartMark): no status query begins on the port meanwhile, so the start never waits
+  // for more than the one in progress.
+  bool IsJobStarting() const { return m_nStarting > 0; }
+  // A job is starting or has its turn: the status application starts no document, transfer, read
+  // or exchange of its own on the port.
+  bool IsJobsTurn(DWORD dwNow) const;
+  void RefusedForApplication(DWORD dwNow) { m_qwRefused = REFUSED | dwNow; }
   void JobStarted() { m_qwRefused = 0; }
-  bool IsJobWaiting(DWORD dwNow) const;
+
+  // A job's claim holds the port (counted by the jobs' CPortClaim).
+  bool IsJobHolding() const { return m_nJobHolds > 0; }
+  std::atomic<int> m_nJobHolds{0};
 
   // The handler whose status application's document is open on the port (OpenDoc to CloseDoc,
   // or to a waiting job taking the port over), or null.
   std::atomic<TPortHandlerClassCommon*> m_pDocumentHolder{nullptr};
 
 private:
-  std::atomic<int> m_nWaiting{0};
+  friend class CJobStartMark;
+  std::atomic<int> m_nStarting{0};
   std::atomic<uint64_t> m_qwRefused{0};  // 0, or REFUSED and the tick of the last refusal
   static constexpr uint64_t REFUSED = uint64_t(1) << 32;
+};
+
+// Marks a job's start in progress on the port for as long as it lives, an exception included.
+class CJobStartMark {
+public:
+  explicit CJobStartMark(CPortShared& shared) : m_shared(shared) { ++m_shared.m_nStarting; }
+  ~CJobStartMark() { --m_shared.m_nStarting; }
+  CJobStartMark(const CJobStartMark&) = delete;
+  CJobStartMark& operator=(const CJobStartMark&) = delete;
+
+private:
+  CPortShared& m_shared;
 };
 
 // The shared part of the port whose record this is; the handlers of one record share one.
@@ -157,3 +183,9 @@ TPortHandlerClassCommon* GetPortHandler(TPortContext* pContext, DWORD dwBiDirTyp
 
 // The handler that owns the open job, or null when none is current.
 TPortHandlerClassCommon* GetCurrentHandler(TPortContext* pContext);
+
+// The handler's job has started: it owns the port's open job.
+void MakeCurrentHandler(TPortContext* pContext, TPortHandlerClassCommon* pHandler);
+// The handler's job has ended: it is the port's previous handler, and none is current, unless
+// another handler's job has started meanwhile.
+void EndCurrentHandler(TPortContext* pContext, TPortHandlerClassCommon* pHandler);

@@ -76,7 +76,7 @@ void TPortHandlerClassCommon::SetStatusCheckTimeout(DWORD dwSeconds) { m_dwStatu
 
 DWORD TPortHandlerClassCommon::GetState() { return CPortClaim::Read(*m_pPortState); }
 
-bool TPortHandlerClassCommon::IsJobWaiting() { return m_pPortShared->IsJobWaiting(m_pSystem->GetTickCount()); }
+bool TPortHandlerClassCommon::IsJobsTurn() { return m_pPortShared->IsJobsTurn(m_pSystem->GetTickCount()); }
 
 DWORD TPortHandlerClassCommon::OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName,
                                         const TPortMonitorTable* pPortMonitor, DWORD, HANDLE hPort,
@@ -94,9 +94,10 @@ DWORD TPortHandlerClassCommon::OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName,
   m_strPortName = pPortName ? pPortName : L"";
   SetPrinterName(pPrinterName);
   m_PortMonitor = *pPortMonitor;
-  m_PrinterStatus = TPrinterStatus{};
-  m_PrinterStatus.cbSize = PRINTER_STATUS_SIZE;
-  m_PrinterStatus.nStatusCode = STATUS_CODE_NONE_YET;
+  TPrinterStatus status{};
+  status.cbSize = PRINTER_STATUS_SIZE;
+  status.nStatusCode = STATUS_CODE_NONE_YET;
+  StoreStatus(status, nullptr);
   return 1;
 }
 

@@ -195,6 +195,8 @@ public:
 
   // The handler's current status block, its seam and its parse handlers.
   const TPrinterStatus& PrinterStatus() const { return m_PrinterStatus; }
+  // The handler's status as stored now, for a caller on another thread than the job's.
+  TPrinterStatus StoredStatus();
   CSystem& System() { return *m_pSystem; }
   TParseHandler* ParseHandler() { return m_pParseHandler.get(); }
   TParseHandler* ParseHandler2() { return m_pParseHandler2.get(); }
@@ -240,12 +242,19 @@ protected:
   // The record's count of documents open on the lower port, shared by the port's handlers.
   void CountOpenDocument(bool bOpened);
   // A job's claim on the port's state word (StartDocument): taken, or refused because another job
-  // is opening, a status query or another caller holds the port.
-  enum class EPortClaim { Claimed, Opening, Querying, InUse };
+  // is opening the port, another job's document holds it, or the status application holds it (its
+  // document during a call, a transfer, a read, an exchange).
+  enum class EPortClaim { Claimed, Opening, HeldByJob, HeldByApplication };
   EPortClaim ClaimPortForJob();
-  // A job waits for the port, or was refused it a moment ago and will be offered again: the status
-  // application starts nothing new on the port meanwhile.
-  bool IsJobWaiting();
+  // What a job's start reads before it opens its document: the test mode, the driver's status and
+  // failed-job settings, the packet writer's size. Read only once the job holds the port: a
+  // refused start changes nothing that a call of the status application may be using.
+  void ReadJobSettings(LPCWSTR pPrinterName);
+  // A job's start is in progress on the port: a status query answers the stored status.
+  bool IsJobStarting() const { return m_pPortShared->IsJobStarting(); }
+  // A job is starting or has its turn after a refusal: the status application starts no document,
+  // transfer, read or exchange of its own on the port.
+  bool IsJobsTurn();
   // The status application's document on the port, between two of its calls, is ended for the
   // waiting job, whose claim takes the port over; false when there is no such document or a call
   // of the application is in progress.
@@ -297,7 +306,7 @@ protected:
   std::unique_ptr<CSystem> m_pSystem;
   // The port held for the job, from its start until its lower document is closed, and for the
   // status application's document, from OpenDoc to CloseDoc or to a waiting job taking it over.
-  CPortClaim m_JobClaim{*m_pPortState, *m_pSystem};
+  CPortClaim m_JobClaim{*m_pPortState, *m_pSystem, &m_pPortShared->m_nJobHolds};
   CPortClaim m_DocumentClaim{*m_pPortState, *m_pSystem};
   char m_szJobName[32] = {};
   std::wstring m_strDocumentName;
@@ -400,16 +409,23 @@ protected:
   // The report of a query that no family reports: what the block tells the status application
   // (the monitor's own codes as such, else the printer's codes as unknown errors).
   void WriteBlockReport(const TPrinterStatus& status, const TStatusRequest& request);
-  // The report of a query that finds the port held: the last complete status a polled family read,
-  // or else the stored block. It is no answer of the printer's (m_bReportFromStore).
+  // The report of a query that finds the port held: the stored status, rendered as its result
+  // tells it, or as its block does. It is no answer of the printer's (m_bReportFromStore).
   void WriteStoredReport(const TStatusRequest& request);
-  // A polled family's status query or job-time chain has read the printer's whole status.
-  void KeepLastResult(const TStatusResult& result);
-  // Kept by a job's checks, which run beside the status application's queries.
-  std::unique_ptr<TStatusResult> m_pLastResult;
-  std::mutex m_mtxLastResult;
   // A query that found the port held wrote the report (WriteStoredReport); under the handler's lock.
   bool m_bReportFromStore = false;
+
+  // The handler's status is one block and the result that renders it, stored together in one step
+  // (a query, a job-time check, a job's end that got no answer, a family that writes its block
+  // itself), since a job's checks store it beside the status application's reads. Without a result
+  // the block renders itself, unless the block tells the same status as the one stored, whose
+  // result then still renders it.
+  void StoreStatus(const TPrinterStatus& status, const TStatusResult* pResult);
+  // A check that learnt nothing of the printer: only the job's names and counter move on.
+  void StoreJobFields(const TPrinterStatus& jobStatus);
+  // The result a polled family's job-time chain read to its end (answered, or the printer not
+  // reached), which UpdateAndPublishStatus stores with the check's block.
+  std::unique_ptr<TStatusResult> m_pCheckedResult;
   std::unique_ptr<LMTrans> m_pTranslator;
   std::unique_ptr<CJSONDocument> m_pJsonDocument;
   std::mutex m_mtxJsonAnswer;
@@ -425,6 +441,10 @@ protected:
 private:
   std::unique_ptr<TParseHandler> m_pParseHandler;
   std::unique_ptr<TParseHandler> m_pParseHandler2;
+  // The stored status's result (null: the block renders itself); m_PrinterStatus and it change
+  // together under m_mtxStatus.
+  std::unique_ptr<TStatusResult> m_pStatusResult;
+  std::mutex m_mtxStatus;
 };
 
 // The spooler's status bits of a job; nullopt when the spooler no longer knows the job.

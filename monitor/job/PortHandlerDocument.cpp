@@ -102,11 +102,9 @@ void TPortHandlerClassCommon::StoreJobStatus(WORD wState, WORD wKind) {
   m_pJobComponent->StoreJobStatus(m_dwJobNumber, wState, wKind, m_PrinterStatus.nStatusCode, anValues);
 }
 
-BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+void TPortHandlerClassCommon::ReadJobSettings(LPCWSTR pPrinterName) {
   m_dwJobBytesSent = 0;
   ReadTestMode();
-  CLogScope scope(*this, "StartDocument");
-
   m_dwLabelsOnPrinter = 0;
   {
     CPrinterDriverDataKey key(*m_pSystem, pPrinterName);
@@ -130,18 +128,61 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
     m_PacketWriter.dwUsed = 0;
   }
   m_bNoEndStatus = 0;
+}
 
-  // The port is claimed before the handler's lock is taken: while the start waits for the port, the
-  // status application's calls on this handler (its QVMCloseDoc, a transfer, a query) go on. From
-  // then on the handler's lock is held for the whole start, its waits for the lower port included:
-  // a status query of this handler waits for the job. Other ports never wait for it: the port's
-  // claim is one atomic step, and the monitor lock is taken only for the port's open-document count
-  // (CountOpenDocument).
+BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+  CLogScope scope(*this, "StartDocument");
+  // The port is claimed first, holding no lock and changing nothing of the handler: while the start
+  // waits, the status application's calls on this handler go on with what they began with, and a
+  // refusal returns at once. Only another job opening the port is the job's failure: the others
+  // (another job's document, the status application) give the port back in time, so no failed-job
+  // timer runs for them, and a refusal for the status application's hold gives the job its turn
+  // at the spooler's next offer.
   const EPortClaim eClaim = ClaimPortForJob();
+  if (eClaim == EPortClaim::HeldByJob || eClaim == EPortClaim::HeldByApplication) {
+    if (eClaim == EPortClaim::HeldByApplication) m_pPortShared->RefusedForApplication(m_pSystem->GetTickCount());
+    Log(eClaim == EPortClaim::HeldByJob ? "Port is currently busy - a job's document is open"
+                                        : "Port is currently busy - the status application holds it");
+    SetLastError(ERROR_BUSY);
+    return FALSE;
+  }
+  // The port's job is this handler's from the moment it holds the port; a refused start leaves the
+  // job another handler may be printing on the port as it is.
+  if (eClaim == EPortClaim::Claimed) MakeCurrentHandler(m_pPortContext, this);
+  // From here the handler's lock is held for the whole start, its waits for the lower port
+  // included: a status query of this handler waits for the job. Other ports never wait for it: the
+  // monitor lock is taken only for the port's open-document count (CountOpenDocument).
   CCriticalSectionLock handlerLock(m_csHandler);
+  auto Refuse = [&](const std::string& strReason) {
+    SetLastError(ERROR_BUSY);
+    handlerLock.Leave();
+    Log(strReason.c_str());
+    StartFailedJobTimer(dwJobId);
+    return FALSE;
+  };
+  const auto Seconds = [&] { return std::to_string(m_dwFailedJobTimeout / 1000); };
+  if (eClaim == EPortClaim::Opening) {
+    // Only the failed-job settings: another job of this handler may be printing with the others.
+    ReadInfoXmlJobSettings(pPrinterName);
+    return Refuse(FailedJobTimeoutExpired(dwJobId)
+                      ? "Job deleted due to " + Seconds() + " seconds of inactivity in the spooler [JobRemoval]"
+                      : "Port is currently busy - INITDOC");
+  }
+  // The job's claim goes back on every way out that does not start the job, an exception included.
+  struct TClaimUntilStarted {
+    CPortClaim& claim;
+    bool bStarted = false;
+    ~TClaimUntilStarted() {
+      if (!bStarted) claim.Release();
+    }
+  } claim{m_JobClaim};
+
+  // The family sets up its part of the job first, while what it keeps of the last job (its byte
+  // count) is still there.
+  OnStartDocument();
+  ReadJobSettings(pPrinterName);
   GetMaxPacketSize(&m_dwMaxPacketSize);
   m_nSendRetries = 0;
-  OnStartDocument();
   ResetScanner();
   m_bJobOk = 1;
   if ((dwLevel == 1 || dwLevel == 2) && pDocInfo) {
@@ -151,45 +192,17 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
     WideCharToMultiByte(CP_ACP, 0, m_strDocumentName.c_str(), -1, m_szJobName, sizeof(m_szJobName) - 1, nullptr,
                         nullptr);
   }
-
-  // A port that another job is opening is busy, and so is one that a status query, a transfer or a
-  // closing document holds beyond about a second. Only the first is the job's failure: the others
-  // are the monitor's own callers, which give the port back in time, so no failed-job timer runs
-  // for them and the spooler's next offer finds the port the job's turn (IsJobWaiting).
-  enum class EFailing { No, Yes };
-  auto Busy = [&](const std::string& strReason, EFailing eFailing) {
-    SetLastError(ERROR_BUSY);
-    handlerLock.Leave();
-    Log(strReason.c_str());
-    if (eFailing == EFailing::Yes) StartFailedJobTimer(dwJobId);
-    return FALSE;
-  };
-  const std::string strTimeout = std::to_string(m_dwFailedJobTimeout / 1000);
-  switch (eClaim) {
-    case EPortClaim::Opening:
-      return Busy(FailedJobTimeoutExpired(dwJobId)
-                      ? "Job deleted due to " + strTimeout + " seconds of inactivity in the spooler [JobRemoval]"
-                      : "Port is currently busy - INITDOC",
-                  EFailing::Yes);
-    case EPortClaim::Querying: return Busy("Port is currently busy - GETSTATUS", EFailing::No);
-    case EPortClaim::InUse: return Busy("Port is currently busy - a document is open", EFailing::No);
-    case EPortClaim::Claimed: break;
-  }
   if (GetPrinterName() != std::wstring(pPrinterName ? pPrinterName : L"")) SetPrinterName(pPrinterName);
 
   HANDLE hPrinter = nullptr;
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-  if (!m_pSystem->OpenPrinter(pPrinterName, &hPrinter, &defaults)) {
-    m_JobClaim.Release();
-    return Busy("Cannot open printer", EFailing::Yes);
-  }
+  if (!m_pSystem->OpenPrinter(pPrinterName, &hPrinter, &defaults)) return Refuse("Cannot open printer");
   m_hPrinter = hPrinter;
   m_pPortContext->m_hJobPrinter = hPrinter;
   if (FailedJobTimeoutExpired(dwJobId)) {
     // The job is taken without a document; EndDocument deletes it.
     m_dwJobId = dwJobId;
-    m_JobClaim.Release();
-    Busy("Clearing job after " + strTimeout + " seconds", EFailing::Yes);
+    Refuse("Clearing job after " + Seconds() + " seconds");
     return TRUE;
   }
 
@@ -252,9 +265,9 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
       m_pSystem->SetPortTimeOuts(m_hPort, &timeouts);
     }
     m_JobClaim.MoveTo(INDOC);
+    claim.bStarted = true;
     return TRUE;
   }
-  m_JobClaim.Release();
   m_pSystem->ClosePrinter(m_hPrinter);
   m_hPrinter = INVALID_HANDLE_VALUE;
   handlerLock.Leave();
@@ -266,27 +279,28 @@ BOOL TPortHandlerClassCommon::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, 
 
 // The port's state word is shared by all handlers of the port; a job takes it only when it is idle,
 // so a job never opens a second document beside a status query's, the status application's or
-// another job's that is still closing. The holder gets about a second to give the port back: the
-// port must be taken after one of the first 100 pauses, and the start gives up after 102. A
-// document of the status application does not hold the job back for longer than the call in
-// progress: between two of its calls the job takes the port over from it. While the start waits,
-// and for a while after it was refused, the application starts nothing new on the port.
+// another job's that is still closing. A status query in progress is waited for to its end: it
+// ends within its read limits, and none begins while this start is in progress (CJobStartMark).
+// Any other holder gets about a second to give the port back: the port must be taken after one of
+// the first 100 pauses in which it held the port, and the start gives up after 102. A document of
+// the status application does not hold the job back for longer than the call in progress: between
+// two of its calls the job takes the port over from it.
 TPortHandlerClassCommon::EPortClaim TPortHandlerClassCommon::ClaimPortForJob() {
   CPortShared& shared = *m_pPortShared;
-  if (m_JobClaim.Take(IDLE, INITDOC)) {
+  bool bClaimed = m_JobClaim.Take(IDLE, INITDOC);
+  if (!bClaimed && GetState() == INITDOC) return EPortClaim::Opening;
+  if (!bClaimed) bClaimed = TakePortFromDocument();
+  for (int nPauses = 0; !bClaimed && nPauses < 102;) {
+    m_pSystem->Sleep(10);
+    if (GetState() == GETSTATUS) continue;
+    ++nPauses;
+    if (nPauses <= 100) bClaimed = m_JobClaim.Take(IDLE, INITDOC) || TakePortFromDocument();
+  }
+  if (bClaimed) {
     shared.JobStarted();
     return EPortClaim::Claimed;
   }
-  if (GetState() == INITDOC) return EPortClaim::Opening;
-  shared.BeginJobWait();
-  bool bClaimed = TakePortFromDocument();
-  for (int nSleeps = 1; !bClaimed && nSleeps <= 102; ++nSleeps) {
-    m_pSystem->Sleep(10);
-    if (nSleeps <= 100) bClaimed = m_JobClaim.Take(IDLE, INITDOC) || TakePortFromDocument();
-  }
-  shared.EndJobWait(bClaimed, m_pSystem->GetTickCount());
-  if (bClaimed) return EPortClaim::Claimed;
-  return GetState() == GETSTATUS ? EPortClaim::Querying : EPortClaim::InUse;
+  return shared.IsJobHolding() ? EPortClaim::HeldByJob : EPortClaim::HeldByApplication;
 }
 
 bool TPortHandlerClassCommon::TakePortFromDocument() {
@@ -380,9 +394,11 @@ BOOL TPortHandlerClassCommon::EndDocument() {
   // request left unanswered says the printer was not reached; what earlier requests brought was
   // the printer's answer and stays.
   if (AbandonExchanges()) {
-    m_PrinterStatus.nStatusCode = STATUS_CODE_NO_ANSWER;
-    m_PrinterStatus.anNativeCodes[0] = -1;
-    PublishCheckedStatus(m_PrinterStatus);
+    TPrinterStatus status = m_PrinterStatus;
+    status.nStatusCode = STATUS_CODE_NO_ANSWER;
+    status.anNativeCodes[0] = -1;
+    StoreStatus(status, nullptr);
+    PublishCheckedStatus(status);
     m_bCheckDueAfterJob = true;
   }
   m_dwActivity = ACTIVITY_IDLE;

@@ -119,7 +119,8 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
   if (!IsBiDirPort(m_strPortName.c_str(), 0xFFFFFFFF)) {
     // A port that cannot answer: the stored status, marked as such.
     const DWORD cbCopy = pStatus->cbSize == 0 ? PRINTER_STATUS_SIZE : std::min(pStatus->cbSize, PRINTER_STATUS_SIZE);
-    memcpy(pStatus, &m_PrinterStatus, cbCopy);
+    const TPrinterStatus stored = StoredStatus();
+    memcpy(pStatus, &stored, cbCopy);
     pStatus->nStatusCode = STATUS_CODE_NOT_BIDIRECTIONAL;
     // No family is asked, so none reports: the report says what the block says.
     if (IsGetJSONRequest(pValueName)) WriteBlockReport(*pStatus, request);
@@ -128,11 +129,11 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
   CCriticalSectionLock handlerLock(m_csHandler);
   CCriticalSectionLock contextLock(*m_pContextLock);
   CPortClaim query(*m_pPortState, *m_pSystem);
-  if (IsJobWaiting() || !query.Take(IDLE, GETSTATUS)) {
-    // A job, a query or a pass-through holds the port, or a job waits for it: the stored status
-    // answers, and so does the report of a JSON query, which otherwise would answer nothing.
-    *pStatus = m_PrinterStatus;
-    if (IsGetJSONRequest(pValueName) && !m_pJsonDocument->HasText()) WriteStoredReport(request);
+  if (IsJobStarting() || !query.Take(IDLE, GETSTATUS)) {
+    // A job, a query or a pass-through holds the port, or a job's start is in progress: the stored
+    // status answers, and so does the report of a JSON query, which otherwise would answer nothing.
+    *pStatus = StoredStatus();
+    if (IsGetJSONRequest(pValueName)) WriteStoredReport(request);
     return 1;
   }
   m_dwActivity = ACTIVITY_QUERYING;
@@ -146,7 +147,9 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
 
   DWORD dwResult = 0;
   if (!IsStatusCheckNeeded(0, STATUS_MODE_QUERY) && !request.m_bValid) {
+    // The stored status serves, and tells the report of a request that reads as none.
     *pStatus = m_PrinterStatus;
+    if (IsGetJSONRequest(pValueName)) WriteStoredReport(request);
   } else {
     bool bOpened = false;
     if (m_pSystem->GetOpenDocumentCount(m_hPort) == 0 && !m_bSkipStartDocPort) {
@@ -160,7 +163,7 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
         Log("GetPrinterStatus - StartDoc FAILED");
         pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
         m_dwActivity = ACTIVITY_IDLE;
-        m_PrinterStatus = *pStatus;
+        StoreStatus(*pStatus, nullptr);
       }
     }
     // A family that opens its own documents (the skip flag) asks its printer without one open here.
@@ -171,7 +174,8 @@ DWORD TPortHandlerClassCommon::GetPrinterStatus(TPrinterStatus* pStatus, DWORD d
       } catch (...) {
         // A family's query failed: the printer counts as not reached; the port is put back below.
         pStatus->nStatusCode = STATUS_CODE_NO_ANSWER;
-        m_PrinterStatus = *pStatus;
+        StoreStatus(*pStatus, nullptr);
+        m_pJsonDocument->Clear();
         dwResult = 0;
       }
     }
@@ -204,6 +208,7 @@ DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResu
   // The family writes the printer's status into the block as it learns it; until then the block
   // says that the answer is awaited.
   status.nStatusCode = STATUS_CODE_IN_PROGRESS;
+  m_pCheckedResult.reset();
   if (RequestStatus(&status, GetId(), &m_dwActivity, nMode, pdwResult)) {
     m_dwLastStatusTick = m_pSystem->GetTickCount();
     m_bCheckDueAfterJob = false;
@@ -220,14 +225,42 @@ DWORD TPortHandlerClassCommon::UpdateAndPublishStatus(BYTE nMode, DWORD* pdwResu
     // The check learnt nothing of the printer (its answer is still awaited, or the family asks
     // nothing in this mode): the status stays what the printer last gave, never a "ready" it did
     // not send; only the job's name and counter move on.
-    status = jobStatus;
-    status.nStatusCode = m_PrinterStatus.nStatusCode;
-    memcpy(status.anNativeCodes, m_PrinterStatus.anNativeCodes, sizeof(status.anNativeCodes));
-    memcpy(status.awLevels, m_PrinterStatus.awLevels, sizeof(status.awLevels));
+    StoreJobFields(jobStatus);
+  } else {
+    StoreStatus(status, m_pCheckedResult.get());
   }
-  m_PrinterStatus = status;
-  PublishCheckedStatus(status);
+  m_pCheckedResult.reset();
+  PublishCheckedStatus(m_PrinterStatus);
   return 1;
+}
+
+TPrinterStatus TPortHandlerClassCommon::StoredStatus() {
+  std::lock_guard<std::mutex> lock(m_mtxStatus);
+  return m_PrinterStatus;
+}
+
+namespace {
+// The part of a block that tells the printer's status, as against the job's names and counter.
+bool SameStatus(const TPrinterStatus& a, const TPrinterStatus& b) {
+  return a.nStatusCode == b.nStatusCode && memcmp(a.anNativeCodes, b.anNativeCodes, sizeof(a.anNativeCodes)) == 0 &&
+         memcmp(a.awLevels, b.awLevels, sizeof(a.awLevels)) == 0;
+}
+}  // namespace
+
+void TPortHandlerClassCommon::StoreStatus(const TPrinterStatus& status, const TStatusResult* pResult) {
+  std::unique_ptr<TStatusResult> pCopy = pResult ? std::make_unique<TStatusResult>(*pResult) : nullptr;
+  std::lock_guard<std::mutex> lock(m_mtxStatus);
+  if (pCopy || !SameStatus(status, m_PrinterStatus)) m_pStatusResult = std::move(pCopy);
+  m_PrinterStatus = status;
+}
+
+void TPortHandlerClassCommon::StoreJobFields(const TPrinterStatus& jobStatus) {
+  std::lock_guard<std::mutex> lock(m_mtxStatus);
+  TPrinterStatus status = jobStatus;
+  status.nStatusCode = m_PrinterStatus.nStatusCode;
+  memcpy(status.anNativeCodes, m_PrinterStatus.anNativeCodes, sizeof(status.anNativeCodes));
+  memcpy(status.awLevels, m_PrinterStatus.awLevels, sizeof(status.awLevels));
+  m_PrinterStatus = status;
 }
 
 void TPortHandlerClassCommon::WriteJsonReport(const TStatusResult& result, LPCWSTR pResponseType, DWORD dwLanguage) {
@@ -242,26 +275,22 @@ void TPortHandlerClassCommon::WriteBlockReport(const TPrinterStatus& status, con
 }
 
 void TPortHandlerClassCommon::WriteStoredReport(const TStatusRequest& request) {
-  // A family's own ready code (Sato's 'A') reads as an unknown error in a report of the block: the
-  // result the family read tells the printer's status as its query would.
-  std::optional<TStatusResult> lastResult;
+  // The stored result tells the printer's status as the family read it (a family's own ready code,
+  // Sato's 'A', reads as an unknown error in a report of the block); without one the block does.
+  TPrinterStatus status;
+  std::optional<TStatusResult> result;
   {
-    std::lock_guard<std::mutex> lock(m_mtxLastResult);
-    if (m_pLastResult) lastResult = *m_pLastResult;
+    std::lock_guard<std::mutex> lock(m_mtxStatus);
+    status = m_PrinterStatus;
+    if (m_pStatusResult) result = *m_pStatusResult;
   }
-  if (lastResult) {
+  if (result) {
     m_pJsonDocument->Clear();
-    WriteJsonReport(*lastResult, request.m_strResponseType.c_str(), request.m_dwLanguage);
+    WriteJsonReport(*result, request.m_strResponseType.c_str(), request.m_dwLanguage);
   } else {
-    WriteBlockReport(m_PrinterStatus, request);
+    WriteBlockReport(status, request);
   }
   m_bReportFromStore = true;
-}
-
-void TPortHandlerClassCommon::KeepLastResult(const TStatusResult& result) {
-  auto pResult = std::make_unique<TStatusResult>(result);
-  std::lock_guard<std::mutex> lock(m_mtxLastResult);
-  m_pLastResult = std::move(pResult);
 }
 
 bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus, DWORD dwVersion, LPCWSTR, CSystem*,
@@ -271,7 +300,7 @@ bool TPortHandlerClass::QueryStatus(DWORD* pStatusWord, TPrinterStatus* pStatus,
   m_bCheckDueAfterJob = false;
   *pStatusWord = static_cast<DWORD>(pStatus->nStatusCode);
   LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
-  m_PrinterStatus = *pStatus;
+  StoreStatus(*pStatus, nullptr);
   return false;
 }
 
@@ -284,7 +313,7 @@ bool TPortHandlerClassContainer::QueryStatus(DWORD* pStatusWord, TPrinterStatus*
   m_dwLastStatusTick = m_pSystem->GetTickCount();
   m_bCheckDueAfterJob = false;
   LogValue("Returned Status[0]", static_cast<int>(*pStatusWord));
-  m_PrinterStatus = *pStatus;
+  StoreStatus(*pStatus, &result);
   m_pJsonDocument->Clear();
   WriteJsonReport(result, request.m_strResponseType.c_str(), request.m_dwLanguage);
   return true;

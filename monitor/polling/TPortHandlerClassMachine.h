@@ -17,15 +17,16 @@ public:
   TPortHandlerClassMachine(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
       : TPortHandlerClassContainer(pPortState, pSystem, pContext) {}
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override {
-    BeforeStartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  // The job holds the port: the chain starts afresh on the job's communicator.
+  DWORD OnStartDocument() override {
+    BeforeStartDocument();
     if (!m_pPortCommunicator) {
       Communicator();
       OnCommunicatorCreated(*m_pPortCommunicator);
     }
     SetCommunicator(*m_pPortCommunicator);
     m_Machine.Restart(this);
-    return TPortHandlerClassContainer::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+    return TPortHandlerClassContainer::OnStartDocument();
   }
 
   DWORD OpenPort(LPCWSTR pPortName, LPCWSTR pPrinterName, const TPortMonitorTable* pPortMonitor, DWORD dwReserved,
@@ -52,12 +53,9 @@ public:
     return TPortHandlerClassContainer::AbandonExchanges() || bUnanswered;
   }
 
-  // A query runs its chain to the end: what it read is the printer's whole status, kept for the
-  // reports of queries that find the port held.
+  // A query runs its chain to the end: what it read is the printer's whole status.
   DWORD GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context, DWORD) override {
-    const DWORD dwResult = RunQueryChain(request, context);
-    KeepLastResult(*context.m_pResult);
-    return dwResult;
+    return RunQueryChain(request, context);
   }
 
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override {
@@ -117,15 +115,18 @@ public:
       context.m_pResult->AddStatusCode(NotAccessible);
       *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
     }
-    // A chain that ended with the printer's answer (or without reaching it) read its whole status.
-    if (context.m_pStatus->nStatusCode != STATUS_CODE_IN_PROGRESS) KeepLastResult(*context.m_pResult);
+    // A chain that ended with the printer's answer (or without reaching it) read its whole status:
+    // its result is stored with the check's block.
+    if (context.m_pStatus->nStatusCode != STATUS_CODE_IN_PROGRESS)
+      m_pCheckedResult = std::make_unique<TStatusResult>(*context.m_pResult);
     SetJobStatusFromResult(*context.m_pResult);
     return 1;
   }
 
   // The reader's overall time-out for a query, or 0xFFFFFFFF for the default 20000 ms.
   virtual DWORD GetTimeout(TStatusRequest& request, DWORD dwJobTime) = 0;
-  virtual void BeforeStartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) = 0;
+  // What the family resets for a job before its chain restarts.
+  virtual void BeforeStartDocument() {}
   virtual void OnCommunicatorCreated(CPortCommunicator&) {}
   virtual void SetCommunicator(CPortCommunicator&) {}
 

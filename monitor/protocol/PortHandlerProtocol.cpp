@@ -37,7 +37,7 @@ DWORD TPortHandlerClassCommon::OpenDoc(LPCWSTR pValueName) {
   // A job, a query or another transfer holds the port, or a job waits for it: it stays theirs. The
   // document holds the port in its own opening state until the lower port has started it, so no
   // exchange goes into a document that is not open.
-  if (IsJobWaiting() || !m_DocumentClaim.Take(IDLE, OPENDOC)) {
+  if (IsJobsTurn() || !m_DocumentClaim.Take(IDLE, OPENDOC)) {
     SetLastError(ERROR_BUSY);
     return 0;
   }
@@ -154,7 +154,7 @@ DWORD TPortHandlerClassCommon::SendPassThrough(LPBYTE pData, DWORD cbData, LPBYT
     return 0;
   }
   CPortClaim transfer(*m_pPortState, *m_pSystem);
-  if (IsJobWaiting() || !transfer.Take(bInOwnDocument ? INDOC : IDLE, PASSTHROUGH)) {
+  if (IsJobsTurn() || !transfer.Take(bInOwnDocument ? INDOC : IDLE, PASSTHROUGH)) {
     SetLastError(ERROR_BUSY);
     return 0;
   }
@@ -208,7 +208,7 @@ DWORD TPortHandlerClassCommon::ReadData(LPBYTE pOutput, DWORD cbOutput, LPDWORD 
   *pcbReturned = 0;
   // Only the application's own document is read from; a job's replies are the job's, and a job that
   // waits for the port is not kept waiting by a read.
-  if (GetState() != INDOC || !m_DocumentClaim.IsHeld() || IsJobWaiting()) return 1;
+  if (GetState() != INDOC || !m_DocumentClaim.IsHeld() || IsJobsTurn()) return 1;
   if (!m_pSystem->ReadPort(m_hPort, pOutput, cbOutput, pcbReturned)) {
     SetLastError(ERROR_READ_FAULT);
     return 0;
@@ -221,7 +221,7 @@ DWORD TPortHandlerClassCommon::ReadData(LPBYTE pOutput, DWORD cbOutput, LPDWORD 
 DWORD TPortHandlerClassCommon::ReadDataEx(LPBYTE pOutput, DWORD cbOutput, LPDWORD pcbReturned) {
   CCriticalSectionLock lock(m_csHandler);
   *pcbReturned = 0;
-  if (GetState() != INDOC || !m_DocumentClaim.IsHeld() || IsJobWaiting()) return 1;
+  if (GetState() != INDOC || !m_DocumentClaim.IsHeld() || IsJobsTurn()) return 1;
   return ReadFromPrinter(pOutput, cbOutput, pcbReturned) ? 1 : 0;
 }
 
@@ -236,61 +236,61 @@ DWORD TPortHandlerClassCommon::GetStatusJson(DWORD dwBiDirType, TPrinterStatus* 
   auto Copy = [&](const std::wstring& strAnswer) {
     const DWORD cbAnswer = static_cast<DWORD>((strAnswer.size() + 1) * sizeof(wchar_t));
     *pcbReturned = cbAnswer;
-    if (!pOutput || cbAnswer > cbOutput || strAnswer.empty()) return false;
+    if (!pOutput || cbAnswer > cbOutput) return false;
     memcpy(pOutput, strAnswer.c_str(), cbAnswer);
     return true;
+  };
+  // The cached report answers this request while its cache time-out allows: it was built for an
+  // equal request, and not handed out longer ago than the time-out. Under m_mtxJsonCache.
+  auto CachedAnswerServes = [&] {
+    const bool bExpired = m_StatusRequest.m_bAnswered &&
+                          m_pSystem->GetTickCount() - m_dwAnswerTick >= m_StatusRequest.m_dwClearCacheTimeout;
+    return m_bJsonAnswerValid && request == m_StatusRequest && !bExpired;
   };
   std::unique_lock<std::mutex> lock(m_mtxJsonAnswer, std::defer_lock);
   while (!lock.try_lock()) {
     {
       // Another call builds an answer: an equal request takes the cached one.
       std::lock_guard<std::mutex> cache(m_mtxJsonCache);
-      if (m_bJsonAnswerValid && !m_strJsonAnswer.empty() && request == m_StatusRequest) {
-        *pcbReturned = static_cast<DWORD>((m_strJsonAnswer.size() + 1) * sizeof(wchar_t));
-        if (cbOutput != 0) Copy(m_strJsonAnswer);
+      if (CachedAnswerServes()) {
+        Copy(m_strJsonAnswer);
         return 2;
       }
     }
     m_pSystem->Sleep(1);
   }
   // The answer is built under m_mtxJsonAnswer; what a waiting call may read changes under
-  // m_mtxJsonCache too, never while the printer is asked. The report is written by status queries,
-  // which hold the handler's lock.
-  CCriticalSectionLock handlerLock(m_csHandler);
+  // m_mtxJsonCache too, never while the printer is asked.
   {
     std::lock_guard<std::mutex> cache(m_mtxJsonCache);
-    const bool bExpired = m_StatusRequest.m_bAnswered &&
-                          m_pSystem->GetTickCount() - m_dwAnswerTick >= m_StatusRequest.m_dwClearCacheTimeout;
-    if (!(request == m_StatusRequest) || bExpired) {
-      m_bJsonAnswerValid = false;
-      m_strJsonAnswer.clear();
-      *pcbReturned = 0;
-      m_pJsonDocument->Clear();
-    }
-    m_StatusRequest = request;
-  }
-  if (!m_pJsonDocument->HasText()) {
-    TStatusRequest query = request;
-    m_bReportFromStore = false;
-    GetPrinterStatus(pStatus, dwVersion, pValueName, query);
-    if (m_bReportFromStore && m_pJsonDocument->HasText()) {
-      // The port was held and the printer not asked: the report tells what it said last, once. It is
-      // not kept as its answer, so the next request asks the printer whatever its cache time-out.
-      const std::wstring strReport(m_pJsonDocument->GetText(), m_pJsonDocument->GetTextLength());
-      m_pJsonDocument->Clear();
-      Copy(strReport);
+    if (CachedAnswerServes()) {
+      if (Copy(m_strJsonAnswer)) m_StatusRequest.m_bAnswered = 1;
       return 0;
     }
-    // Whatever report the query wrote is the answer, also that of a family that asks its printer
-    // directly and so reports no query.
-    if (m_pJsonDocument->HasText()) {
-      std::lock_guard<std::mutex> cache(m_mtxJsonCache);
-      m_dwAnswerTick = m_pSystem->GetTickCount();
-      m_strJsonAnswer.assign(m_pJsonDocument->GetText(), m_pJsonDocument->GetTextLength());
-      m_bJsonAnswerValid = true;
-    }
+    m_bJsonAnswerValid = false;
+    m_strJsonAnswer.clear();
+    m_StatusRequest = request;
   }
+  // The report is written by status queries, which hold the handler's lock: from the document
+  // cleared here to its text taken below, only this request's query writes it.
+  CCriticalSectionLock handlerLock(m_csHandler);
+  m_pJsonDocument->Clear();
+  m_bReportFromStore = false;
+  TStatusRequest query = request;
+  GetPrinterStatus(pStatus, dwVersion, pValueName, query);  // every way through it writes a report
+  const std::wstring strReport(m_pJsonDocument->GetText(), m_pJsonDocument->GetTextLength());
+  m_pJsonDocument->Clear();
   std::lock_guard<std::mutex> cache(m_mtxJsonCache);
-  if (m_bJsonAnswerValid && Copy(m_strJsonAnswer)) m_StatusRequest.m_bAnswered = 1;
+  if (m_bReportFromStore) {
+    // The port was held and the printer not asked: the report tells the stored status, once. It is
+    // not kept as the printer's answer, so the next request asks the printer whatever its cache
+    // time-out.
+    Copy(strReport);
+    return 0;
+  }
+  m_dwAnswerTick = m_pSystem->GetTickCount();
+  m_strJsonAnswer = strReport;
+  m_bJsonAnswerValid = true;
+  if (Copy(m_strJsonAnswer)) m_StatusRequest.m_bAnswered = 1;
   return 0;
 }

@@ -664,6 +664,7 @@ TEST(DCPLaserCommands, NoAnswerWithinTwentySecondsRefusesTheRestOfTheJob) {
   printer.System().m_strWritten.clear();
   EXPECT_FALSE(printer.Send("\r\n", cbWritten));
   EXPECT_EQ("", printer.System().m_strWritten);
+  printer.Handler().EndDocument();
   printer.StartJob();
   EXPECT_EQ(EDCPCommandState::Idle, printer.Handler().CommandState());
 }

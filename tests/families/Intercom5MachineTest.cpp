@@ -55,7 +55,6 @@ class TIntercom5TestHandler : public TPortHandlerClassMachine<CIntercom5Machine>
 public:
   using TPortHandlerClassMachine::TPortHandlerClassMachine;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   CIntercom5Machine& Machine() { return m_Machine; }
 };

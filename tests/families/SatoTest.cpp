@@ -59,7 +59,6 @@ public:
   using TSatoPrinterHandlerClass::TSatoPrinterHandlerClass;
   CSatoMachine& Machine() { return m_Machine; }
   void SetBytesSent(DWORD cbSent) { m_dwJobBytesSent = cbSent; }
-  const TPrinterStatus& Stored() const { return m_PrinterStatus; }
 };
 
 struct TPoll {
@@ -185,7 +184,7 @@ TEST(SatoMachine, AFailedStatus5QueryForgetsTheProtocolAndDetectsAgain) {
 TEST(SatoMachine, OtherLanguagesAskStatus4WhateverIsStored) {
   TSatoPrinter printer(BIDIR_TYPE_SATCT);
   printer.pSystem->SetDriverDword(L"USB001", SATO_PROTOCOL_STATUS5);
-  printer.pHandler->BeforeStartDocument(nullptr, 0, 0, nullptr);  // a job loads what is stored
+  printer.pHandler->BeforeStartDocument();  // a job loads what is stored
   EXPECT_EQ(SATO_PROTOCOL_STATUS5, printer.Data().m_dwStatusProtocol);
   auto pPoll = printer.Poll({{Status4('c')}});
   EXPECT_EQ(ENQ, pPoll->strWritten);
@@ -502,7 +501,7 @@ TEST(SatoHandler, ClearingAnswersWithTheLetterOfThePrintersReply) {
 
 TEST(SatoHandler, JobTimeQueriesOfTheMbiModelsComeEvery100BytesSent) {
   TSatoPrinter printer(BIDIR_TYPE_SATMI2, L"FILE:");
-  printer.pHandler->BeforeStartDocument(nullptr, 0, 0, nullptr);  // the mark: 0 bytes of the last job + 1
+  printer.pHandler->BeforeStartDocument();  // the mark: 0 bytes of the last job + 1
   auto Step = [&](DWORD cbSent) {
     printer.pHandler->SetBytesSent(cbSent);
     printer.Replies({{Status4('A')}});
@@ -519,7 +518,6 @@ TEST(SatoHandler, JobTimeQueriesOfTheMbiModelsComeEvery100BytesSent) {
   EXPECT_EQ(4711, Step(50));   // skipped
   EXPECT_EQ(4711, Step(101));  // the mark is 0 + 1 + 1 now: 99 bytes since
   EXPECT_EQ('A', Step(103));   // the mark is 3: 100 bytes since
-  EXPECT_EQ('A', printer.pHandler->Stored().nStatusCode);
 }
 
 }  // namespace

@@ -38,7 +38,6 @@ public:
     m_Machine.m_Data.m_pdwLabelsOnPrinter = &m_dwLabelsOnPrinter;
   }
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   CZebraMachine& Machine() { return m_Machine; }
   DWORD LabelsOnPrinter() const { return m_dwLabelsOnPrinter; }

@@ -115,7 +115,6 @@ class TZebraOptionHandler : public TPortHandlerClassMachine<CZebraMachine> {
 public:
   using TPortHandlerClassMachine::TPortHandlerClassMachine;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   int GetSettingsOption() override { return m_nOption; }
   int m_nOption = 0;

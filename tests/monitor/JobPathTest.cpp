@@ -4,6 +4,7 @@
 
 #include "DriverDevmode.h"
 #include "DriverRecords.h"
+#include "Exception.h"
 #include "TestHandler.h"
 
 #include <gtest/gtest.h>
@@ -20,34 +21,43 @@ size_t CountSleeps(const CFakeSystem& system, DWORD dwMilliseconds) {
   return std::count(system.m_vecSleeps.begin(), system.m_vecSleeps.end(), dwMilliseconds);
 }
 
-TEST(JobStart, WaitsAboutASecondForARunningStatusQuery) {
-  TTestHandler<> busy(0);
-  busy.context.m_dwPortState = GETSTATUS;
-  EXPECT_FALSE(busy.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
-  EXPECT_EQ(170u, GetLastError());
-  EXPECT_EQ(102u, CountSleeps(*busy.pSystem, 10));
-  EXPECT_EQ(0, busy.pSystem->m_nStartDocCalls);
-
-  TTestHandler<> freed(0);
-  freed.context.m_dwPortState = GETSTATUS;
-  freed.pSystem->m_onSleep = [&] {
-    if (freed.pSystem->m_vecSleeps.size() == 50) freed.context.m_dwPortState = IDLE;
+// A status query in progress is waited for to its end, however long it asks its printer, and the
+// job is not refused for it: no query begins while the start is in progress, and the query ends
+// within its read limits.
+TEST(JobStart, WaitsForARunningStatusQueryToItsEndWithoutARefusal) {
+  TTestHandler<> test(0);
+  test.context.m_dwPortState = GETSTATUS;
+  test.pSystem->m_onSleep = [&] {
+    if (test.pSystem->m_vecSleeps.size() == 3000) test.context.m_dwPortState = IDLE;  // 30 s
   };
-  EXPECT_TRUE(freed.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
-  EXPECT_EQ(static_cast<DWORD>(INDOC), freed.context.m_dwPortState);
-  EXPECT_EQ(1u, freed.context.m_dwOpenDocuments);
+  EXPECT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(3000u, CountSleeps(*test.pSystem, 10));
+  EXPECT_EQ(static_cast<DWORD>(INDOC), test.context.m_dwPortState);
+  EXPECT_EQ(1u, test.context.m_dwOpenDocuments);
+  EXPECT_FALSE(test.pHandler->IsFailedJobTimerRunning(7));
+
+  // A query that hands the port on to a transfer: only the transfer's time counts, about a second.
+  TTestHandler<> handedOn(0);
+  handedOn.context.m_dwPortState = GETSTATUS;
+  handedOn.pSystem->m_onSleep = [&] {
+    if (handedOn.pSystem->m_vecSleeps.size() == 500) handedOn.context.m_dwPortState = PASSTHROUGH;
+  };
+  EXPECT_FALSE(handedOn.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(170u, GetLastError());
+  EXPECT_EQ(499u + 102u, CountSleeps(*handedOn.pSystem, 10));
 }
 
 const wchar_t* const FAILED_JOBS_AFTER_5_S =
     L"<PrinterData><PI_DeleteFailedJobFromSpooler>1</PI_DeleteFailedJobFromSpooler>"
     L"<PI_FailedJobTimeout>5</PI_FailedJobTimeout></PrinterData>";
 
-// A transfer, a closing document, a status query or a document of the status application that is
-// being opened holds the port: the start waits about a second and is refused. The holder is the
-// monitor's own caller, which gives the port back in time: the refusal is no failure of the job, so
-// no failed-job timer runs, and the application starts nothing new until the spooler's next offer.
+// A transfer, a closing document or a document of the status application that is being opened or
+// open holds the port: the start waits about a second, holding none of the handler's locks, and is
+// refused. The holder is the monitor's own caller, which gives the port back in time: the refusal
+// is no failure of the job, so no failed-job timer runs, and the application starts nothing new
+// until the spooler's next offer.
 TEST(JobStart, WaitsAboutASecondForTheMonitorsOwnCallersWithoutFailingTheJob) {
-  for (DWORD dwHolder : {DWORD(PASSTHROUGH), DWORD(ENDDOC), DWORD(GETSTATUS), DWORD(OPENDOC), DWORD(INDOC)}) {
+  for (DWORD dwHolder : {DWORD(PASSTHROUGH), DWORD(ENDDOC), DWORD(OPENDOC), DWORD(INDOC)}) {
     TTestHandler<> busy(0);
     busy.pSystem->SetDriverText(L"Info", FAILED_JOBS_AFTER_5_S);
     busy.context.m_dwPortState = dwHolder;
@@ -58,12 +68,20 @@ TEST(JobStart, WaitsAboutASecondForTheMonitorsOwnCallersWithoutFailingTheJob) {
     EXPECT_EQ(dwHolder, busy.context.m_dwPortState) << dwHolder;
     EXPECT_FALSE(busy.pHandler->IsFailedJobTimerRunning(7)) << dwHolder;
 
+    // The job's turn counts from the refusal's return; it keeps the application's document out, not
+    // a status query.
     busy.context.m_dwPortState = IDLE;
     EXPECT_EQ(0u, busy.pHandler->OpenDoc(L"QVMOpenDoc")) << "the job's turn";
     TTestHandler<> otherPort(0);
     EXPECT_EQ(1u, otherPort.pHandler->OpenDoc(L"QVMOpenDoc")) << "another port is not the job's";
     EXPECT_EQ(1u, otherPort.pHandler->CloseDoc());
-    busy.pSystem->m_dwTick += CPortShared::JOB_TURN_MS;
+    TPrinterStatus status{};
+    TStatusRequest request;
+    EXPECT_EQ(0u, busy.pHandler->GetPrinterStatus(&status, 5, L"QVMGetStatus", request))
+        << "a query is no port held during the turn";
+    busy.pSystem->m_dwTick += CPortShared::JOB_TURN_MS - 1;
+    EXPECT_EQ(0u, busy.pHandler->OpenDoc(L"QVMOpenDoc")) << "the job's turn";
+    busy.pSystem->m_dwTick += 1;
     EXPECT_EQ(1u, busy.pHandler->OpenDoc(L"QVMOpenDoc")) << "a job no longer offered";
     EXPECT_EQ(1u, busy.pHandler->CloseDoc());
   }
@@ -74,6 +92,58 @@ TEST(JobStart, WaitsAboutASecondForTheMonitorsOwnCallersWithoutFailingTheJob) {
   EXPECT_FALSE(opening.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
   EXPECT_EQ(0u, CountSleeps(*opening.pSystem, 10));
   EXPECT_TRUE(opening.pHandler->IsFailedJobTimerRunning(7));
+}
+
+// A start refused for the status application's hold reads none of the job's settings: the
+// application's call in progress goes on with the handler as it found it. Once the job holds the
+// port, they are read.
+TEST(JobStart, ARefusedStartChangesNothingTheApplicationsCallUses) {
+  TTestHandler<> test(0);
+  test.pSystem->SetDriverDword(L"StatusRequestMode", 1);
+  test.pSystem->SetDriverDword(L"StatusDelayMode", 4);
+  test.pHandler->SetStatusCheckType(1);
+  test.context.m_dwPortState = PASSTHROUGH;
+  EXPECT_FALSE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(1u, test.pHandler->GetStatusCheckType());
+  test.context.m_dwPortState = IDLE;
+  EXPECT_TRUE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(4u, test.pHandler->GetStatusCheckType());
+}
+
+// Another handler's job holds the port: the start is refused after about a second, and the port is
+// not the refused job's turn (the application may use it when the other job has ended).
+TEST(JobStart, ARefusalForAnotherJobsDocumentGivesNoTurn) {
+  TTestHandler<> test(0);
+  TVornPrinterHandlerClass other(&test.context.m_dwPortState, new CFakeSystem, &test.context);
+  other.OpenPort(L"USB001", L"Other Printer", &test.context.m_PortMonitor, 0, nullptr, &test.context.m_csContext,
+                 nullptr);
+  ASSERT_TRUE(other.StartDocument(const_cast<LPWSTR>(L"Other Printer"), 3, 1, DocInfo()));
+  EXPECT_FALSE(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(170u, GetLastError());
+  EXPECT_EQ(102u, CountSleeps(*test.pSystem, 10));
+  other.EndDocument();
+  EXPECT_EQ(1u, test.pHandler->OpenDoc(L"QVMOpenDoc"));
+  EXPECT_EQ(1u, test.pHandler->CloseDoc());
+}
+
+class TThrowingHandler : public TVornPrinterHandlerClass {
+public:
+  using TVornPrinterHandlerClass::TVornPrinterHandlerClass;
+  bool bThrow = true;
+  DWORD OnStartDocument() override {
+    if (bThrow) ThrowException("the family failed", "JobPathTest", __LINE__, "OnStartDocument");
+    return 1;
+  }
+};
+
+// A start that fails with an exception after it took the port gives the port back: the next job
+// starts.
+TEST(JobStart, AStartThatThrowsGivesThePortBack) {
+  TTestHandler<TThrowingHandler> test(0);
+  EXPECT_ANY_THROW(test.pHandler->StartDocument(Printer(), 7, 1, DocInfo()));
+  EXPECT_EQ(static_cast<DWORD>(IDLE), test.context.m_dwPortState);
+  test.pHandler->bThrow = false;
+  EXPECT_TRUE(test.pHandler->StartDocument(Printer(), 8, 1, DocInfo()));
 }
 
 // The status application's document holds the port between two of its calls: the start ends it at

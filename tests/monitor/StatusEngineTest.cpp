@@ -78,7 +78,6 @@ class TTestMachineHandler : public TPortHandlerClassMachine<CTestMachine> {
 public:
   using TPortHandlerClassMachine::TPortHandlerClassMachine;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   CTestMachine& Machine() { return m_Machine; }
   TTestScript& Script() { return m_Machine.m_Data; }

@@ -150,7 +150,7 @@ bool TVJ_ClarityPrinterHandlerClass::ExchangeUnderWay() {
   return communicator.Reader().IsArmed() && communicator.Writer().IsPending();
 }
 
-BOOL TVJ_ClarityPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+DWORD TVJ_ClarityPrinterHandlerClass::OnStartDocument() {
   m_nJobFailure = 0;
   m_nJobSendState = JOB_SEND_IDLE;
   m_nPollState = 0;
@@ -162,7 +162,7 @@ BOOL TVJ_ClarityPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dw
   // The item data of this job are checked anew: a 0 of an earlier job would drop them unchecked.
   m_pClarityParser->m_bSendItemData = 1;
   Communicator();
-  return TPortHandlerClassContainer::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  return TPortHandlerClassContainer::OnStartDocument();
 }
 
 BOOL TVJ_ClarityPrinterHandlerClass::EndDocument() {
@@ -211,8 +211,10 @@ DWORD TVJ_ClarityPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& r
     if (ch == L'.' || strJobName.size() >= sizeof(m_PrinterStatus.szJobName) - 1) break;
     strJobName += static_cast<char>(ch & 0xFF);
   }
-  memset(m_PrinterStatus.szJobName, 0, sizeof(m_PrinterStatus.szJobName));
-  memcpy(m_PrinterStatus.szJobName, strJobName.data(), strJobName.size());
+  TPrinterStatus named = m_PrinterStatus;
+  memset(named.szJobName, 0, sizeof(named.szJobName));
+  memcpy(named.szJobName, strJobName.data(), strJobName.size());
+  StoreJobFields(named);
   *context.m_pStatus = m_PrinterStatus;
   if (request.m_nMode != STATUS_MODE_SETTINGS_RECORD || (m_wSettingsFlags & 2)) return 1;
 

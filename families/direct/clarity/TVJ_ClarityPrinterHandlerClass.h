@@ -19,7 +19,7 @@ class TVJ_ClarityPrinterHandlerClass : public TPortHandlerClassContainer {
   TVJ_ClarityPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
   ~TVJ_ClarityPrinterHandlerClass() override;
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  DWORD OnStartDocument() override;
   BOOL EndDocument() override;
   // What the job still awaits goes with it: the printer's answer to a job frame (a wait that only
   // reads), the poll that the job's end asked for, and the start of the wait for the printer.

@@ -191,7 +191,6 @@ void TCOTPrinterHandlerClass::ResetSession() {
 }
 
 BOOL TCOTPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
-  ResetSession();
   if (!TPortHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo)) return FALSE;
   // A job that failed-job handling gave up comes back only to be cleared: no document was opened,
   // its data are taken unsent and its end deletes it.
@@ -404,6 +403,7 @@ void TCOTPrinterHandlerClass::OnDataSent(DWORD* pcbWritten) {
 }
 
 DWORD TCOTPrinterHandlerClass::OnStartDocument() {
+  ResetSession();
   if (m_vecSendBuffer.size() < SEND_BUFFER_MINIMUM) m_vecSendBuffer.assign(SEND_BUFFER_SIZE, 0);
   return 1;
 }

@@ -247,7 +247,7 @@ DWORD TDominoAPrinterHandlerClass::OnCallFunction(DWORD, DWORD dwParameter, DWOR
 
 // --- The job ---
 
-BOOL TDominoAPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+DWORD TDominoAPrinterHandlerClass::OnStartDocument() {
   m_dwPendingCommand = 0;
   m_bNameFound = 0;
   m_bPortDocOpen = 0;
@@ -256,7 +256,7 @@ BOOL TDominoAPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJob
   m_dwState = DOMINO_STATE_START;
   m_dwPollStep = 0;
   Reader().m_nTimeout = READ_TIMEOUT_MS;
-  return TDirectQueryHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  return TDirectQueryHandlerClass::OnStartDocument();
 }
 
 BOOL TDominoAPrinterHandlerClass::EndDocument() {
@@ -278,13 +278,15 @@ void TDominoAPrinterHandlerClass::SetStatus(LONG nCode, const wchar_t* pszFormat
   vswprintf(szText, std::size(szText), pszFormat, args);
   va_end(args);
   SetJobStatusText(szText);
-  SHORT* anCodes = m_PrinterStatus.anNativeCodes;
+  TPrinterStatus status = m_PrinterStatus;
+  SHORT* anCodes = status.anNativeCodes;
   if (anCodes[2] == 0 && anCodes[0] < 32000) {
     anCodes[2] = anCodes[1];
     anCodes[1] = anCodes[0];
   }
   anCodes[0] = static_cast<SHORT>(nCode);
-  m_PrinterStatus.nStatusCode = nCode;
+  status.nStatusCode = nCode;
+  StoreStatus(status, nullptr);
 }
 
 std::wstring TDominoAPrinterHandlerClass::StateNameText() const {
@@ -393,7 +395,10 @@ void TDominoAPrinterHandlerClass::StepCheckForStatus() {
   const bool bAsked = IsStatusCheckNeeded(1, nMode) != 0;
   if (bAsked) {
     DWORD dwDone = 0;
-    if (!PollStatus(&m_PrinterStatus, nullptr, dwDone)) {
+    TPrinterStatus status = m_PrinterStatus;
+    const DWORD dwPolled = PollStatus(&status, nullptr, dwDone);
+    StoreStatus(status, nullptr);
+    if (!dwPolled) {
       SetStatus(32766, L"Error - Error receiving printer status");
       m_dwJobStatusPhase = 0;
       m_bPollFailed = true;

@@ -59,7 +59,7 @@ public:
   TDominoAPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext, DWORD bExtended,
                               DWORD bDuo);
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  DWORD OnStartDocument() override;
   // Keeps the name table under the printer's key, then ends the job.
   BOOL EndDocument() override;
   // The error text of a failed status poll is its own job's: the next job's first good poll has

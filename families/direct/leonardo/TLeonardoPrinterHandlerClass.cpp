@@ -67,11 +67,11 @@ TLeonardoPrinterHandlerClass::TLeonardoPrinterHandlerClass(DWORD* pPortState, CS
 
 TLeonardoPrinterHandlerClass::~TLeonardoPrinterHandlerClass() = default;
 
-BOOL TLeonardoPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+DWORD TLeonardoPrinterHandlerClass::OnStartDocument() {
   // The stored status stays as the printer last gave it: a "ready" written here would outlast a
   // job whose check the printer never answered.
   Communicator();
-  return TDirectQueryHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  return TDirectQueryHandlerClass::OnStartDocument();
 }
 
 DWORD TLeonardoPrinterHandlerClass::RequestStatus(TPrinterStatus* pStatus, DWORD, DWORD* pdwActivity, BYTE nMode,

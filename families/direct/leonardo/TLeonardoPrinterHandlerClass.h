@@ -13,7 +13,7 @@ public:
   TLeonardoPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
   ~TLeonardoPrinterHandlerClass() override;
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  DWORD OnStartDocument() override;
   // Asks only for the settings record (mode 1), and not when its flags turned job-time queries off.
   DWORD RequestStatus(TPrinterStatus* pStatus, DWORD dwBiDirType, DWORD* pdwActivity, BYTE nMode,
                       DWORD* pdwResult) override;

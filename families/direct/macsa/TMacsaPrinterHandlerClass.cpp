@@ -102,9 +102,9 @@ TMacsaPrinterHandlerClass::TMacsaPrinterHandlerClass(DWORD* pPortState, CSystem*
   m_StatusCopy.nStatusCode = STATUS_CODE_IN_PROGRESS;
 }
 
-BOOL TMacsaPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+DWORD TMacsaPrinterHandlerClass::OnStartDocument() {
   Communicator();
-  return TDirectQueryHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  return TDirectQueryHandlerClass::OnStartDocument();
 }
 
 BOOL TMacsaPrinterHandlerClass::EndDocument() {

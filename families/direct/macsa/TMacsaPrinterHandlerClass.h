@@ -17,7 +17,7 @@ public:
   // The status query takes one step: the coder's reply must be complete within one read pass.
   TMacsaPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  DWORD OnStartDocument() override;
   BOOL EndDocument() override;
   // A transfer that bytes sent at the job's end started again is not the next job's, nor is the
   // status its transfer read.

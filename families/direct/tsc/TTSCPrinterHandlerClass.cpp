@@ -50,11 +50,11 @@ bool IsComUsbLanLptPort(LPCWSTR pPortName, DWORD dwBiDirType) {
   return IsComUsbLanPort(pPortName) || GetPortType(pPortName) == PORT_TYPE_LPT;
 }
 
-BOOL TTSCPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+DWORD TTSCPrinterHandlerClass::OnStartDocument() {
   // The stored status stays as the printer last gave it: a "ready" written here would outlast a
   // job whose checks the printer never answered.
   Communicator();
-  return TDirectQueryHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  return TDirectQueryHandlerClass::OnStartDocument();
 }
 
 DWORD TTSCPrinterHandlerClass::IsBiDirPort(LPCWSTR pPortName, DWORD) { return IsComUsbLanPort(pPortName); }

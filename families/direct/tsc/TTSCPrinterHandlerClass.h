@@ -19,7 +19,7 @@ public:
   TTSCPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext)
       : TDirectQueryHandlerClass(pPortState, pSystem, pContext, EStatusQueryWait::OneStep) {}
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  DWORD OnStartDocument() override;
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD RetryFailedSend() override { return 0; }

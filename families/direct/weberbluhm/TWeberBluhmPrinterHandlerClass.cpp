@@ -69,14 +69,12 @@ CPortCommunicator& TWeberBluhmPrinterHandlerClass::Communicator() {
   return *m_pPortCommunicator;
 }
 
-BOOL TWeberBluhmPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
-                                                   LPBYTE pDocInfo) {
+DWORD TWeberBluhmPrinterHandlerClass::OnStartDocument() {
   // The stored status stays what the printer last gave until this job's commands are answered: a
   // job to a printer that answers nothing must not read as ready.
-  m_bJobOk = 1;
   m_bFormatStarted = 0;
   Communicator();
-  return TPortHandlerClass::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  return TPortHandlerClass::OnStartDocument();
 }
 
 BOOL TWeberBluhmPrinterHandlerClass::EndDocument() {

@@ -22,7 +22,7 @@ public:
   TWeberBluhmPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
   ~TWeberBluhmPrinterHandlerClass() override;
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  DWORD OnStartDocument() override;
   BOOL EndDocument() override;
   // The answer a job command still awaits goes with the job: the wait for it only reads, its
   // command long written, and its reader would keep the job's start time into the next job.

@@ -53,11 +53,7 @@ TAnserPrinterHandlerClass::TAnserPrinterHandlerClass(DWORD* pPortState, CSystem*
   SetParseHandler2(std::make_unique<TParseHandlerAnser>());
 }
 
-BOOL TAnserPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
-  const BOOL bStarted = TPortHandlerClassMachine::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
-  m_eAnserJobState = JOB_RUNS;
-  return bStarted;
-}
+void TAnserPrinterHandlerClass::BeforeStartDocument() { m_eAnserJobState = JOB_RUNS; }
 
 bool TAnserPrinterHandlerClass::AbandonExchanges() {
   // An answer no longer awaited: the next job's first frame starts an exchange of its own, with

@@ -10,7 +10,7 @@ class TAnserPrinterHandlerClass : public TPortHandlerClassMachine<CAnserMachine>
 public:
   TAnserPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  void BeforeStartDocument() override;
   // The frame whose answer the job awaited goes with the job; the printing report stays.
   bool AbandonExchanges() override;
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
@@ -20,7 +20,6 @@ public:
   bool SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit, DWORD dwPauseMs,
                      TSharedProgress* pProgress) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 
 private:
   enum EAnserJobState : DWORD { JOB_RUNS = 0, JOB_FAILED = 1, JOB_TOLERATES_ERROR = 2 };

@@ -31,7 +31,6 @@ public:
   // A frame's exchange cut short between its steps goes with the job; the message list stays.
   bool AbandonExchanges() override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   void SetCommunicator(CPortCommunicator& communicator) override;
 
   // A message download frame that goes straight to the enquiry before it.

@@ -14,5 +14,4 @@ public:
   DWORD IsBiDirPort(LPCWSTR pPortName, DWORD dwBiDirType) override;
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 };

@@ -132,7 +132,8 @@ TIntercom5PrinterHandlerClass::TIntercom5PrinterHandlerClass(DWORD* pPortState, 
   SetParseHandler2(std::make_unique<TParseHandler_Intercomm5>());
 }
 
-BOOL TIntercom5PrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
+// The job's own state and communicator; the machine's chain is not restarted for a job.
+DWORD TIntercom5PrinterHandlerClass::OnStartDocument() {
   m_bJobStopped = 0;
   m_ePrintGroupState = GROUP_NOT_CHECKED;
   m_bStopPending = 0;
@@ -143,7 +144,7 @@ BOOL TIntercom5PrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJ
   if (!m_pJobCommunicator)
     m_pJobCommunicator = std::make_unique<CPortCommunicator>(
         &System(), m_hPort, 0, new CIComm5PortReader(&System(), m_hPort, this), this);
-  return TPortHandlerClassContainer::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+  return TPortHandlerClassContainer::OnStartDocument();
 }
 
 BOOL TIntercom5PrinterHandlerClass::EndDocument() {

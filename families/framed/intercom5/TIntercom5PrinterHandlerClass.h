@@ -13,7 +13,7 @@ class TIntercom5PrinterHandlerClass : public TPortHandlerClassMachine<CIntercom5
 public:
   TIntercom5PrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  DWORD OnStartDocument() override;
   BOOL EndDocument() override;
   // The reply the job's last message still awaited at its end goes with the job.
   bool AbandonExchanges() override;
@@ -23,7 +23,6 @@ public:
   bool SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit, DWORD dwPauseMs,
                      TSharedProgress* pProgress) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 
   // What the printer's answer to a job message means: the job status text (empty when it says
   // nothing worth showing) and the outcome (0: the job stops; 1, 2: it goes on). The caller presets

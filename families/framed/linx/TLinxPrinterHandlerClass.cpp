@@ -136,7 +136,7 @@ TLinxPrinterHandlerClass::TLinxPrinterHandlerClass(DWORD* pPortState, CSystem* p
   SetParseHandler(std::make_unique<TParseHandlerLinx>());
 }
 
-void TLinxPrinterHandlerClass::BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) {
+void TLinxPrinterHandlerClass::BeforeStartDocument() {
   m_bErrorReported = 0;
   m_eJobPhase = PHASE_NOT_STARTED;
   m_dwPrintStateAtStart = 0;
@@ -374,9 +374,11 @@ DWORD TLinxPrinterHandlerClass::StartProtocol(DWORD* pdwResult) {
 
 DWORD TLinxPrinterHandlerClass::FailStartProtocol(DWORD* pdwResult, DWORD dwError) {
   *pdwResult = 0;
-  m_PrinterStatus.anNativeCodes[0] = static_cast<SHORT>(0xFFFF);
-  m_PrinterStatus.nStatusCode = STATUS_CODE_NO_ANSWER;
-  for (int nSlot : FAILED_SLOTS) m_PrinterStatus.awLevels[nSlot] = FAILED_WORD;
+  TPrinterStatus status = m_PrinterStatus;
+  status.anNativeCodes[0] = static_cast<SHORT>(0xFFFF);
+  status.nStatusCode = STATUS_CODE_NO_ANSWER;
+  for (int nSlot : FAILED_SLOTS) status.awLevels[nSlot] = FAILED_WORD;
+  StoreStatus(status, nullptr);
   ReportLinxJobError(-1, -1, TCommands::COMMAND_DELETE_MESSAGE, 1);
   // Set after the job's text, which reads the job and leaves an error of its own.
   SetLastError(dwError);

@@ -156,11 +156,11 @@ DWORD TSatoPrinterHandlerClass::GetTimeout(TStatusRequest&, DWORD dwTimeoutType)
   }
 }
 
-void TSatoPrinterHandlerClass::BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) {
+void TSatoPrinterHandlerClass::BeforeStartDocument() {
   TSatoStateContext& data = m_Machine.Context();
   data.m_dwStatusProtocol = SATO_PROTOCOL_UNKNOWN;
   ReadSatoBiDirProtocol(System(), GetPrinterName(), m_strPortName.c_str(), data.m_dwStatusProtocol);
-  // The job's byte count is cleared behind this hook: the mark starts from the last job's.
+  // The job's byte count is cleared after this hook: the mark starts from the last job's.
   m_dwStatusBytesMark = m_dwJobBytesSent + 1;
 }
 
@@ -202,9 +202,6 @@ DWORD TSatoPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& request
   if (m_Machine.m_eCurrentState != SBPL_Init) {
     // The chain still runs: the status stays the last complete one, with the job's name and counter.
     context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
-  } else if (context.m_pResult->m_eOperationState != OPERATION_NOT_ACCESSIBLE &&
-             context.m_pStatus->nStatusCode != STATUS_CODE_IN_PROGRESS) {
-    m_PrinterStatus = *context.m_pStatus;
   }
   if (bSpaced) ++m_dwStatusBytesMark;
   return 1;
@@ -315,11 +312,16 @@ DWORD TSatoPrinterHandlerClass::HandleDriverCommand(DWORD dwFunction, DWORD) {
 
 // The exchange runs inside the document open on the port (a job's, the status application's), or
 // in one of its own on an idle port, taken before the document is opened so that no other caller
-// opens one beside it. The holder of a document waits for the exchange before it closes it. While a
-// print job waits for the port, no exchange starts.
+// opens one beside it. The holder of a document waits for the exchange before it closes it. Inside
+// a printing job's document the exchange goes on; otherwise none starts while a print job is
+// starting or has its turn after a refusal.
 TSatoPrinterHandlerClass::CDirectExchange::CDirectExchange(TSatoPrinterHandlerClass& handler)
     : m_handler(handler), m_claim(*handler.m_pPortState, handler.System()) {
-  if (handler.IsJobWaiting() || m_claim.Take(INDOC, PASSTHROUGH) || !m_claim.Take(IDLE, PASSTHROUGH)) return;
+  if (handler.m_pPortShared->IsJobHolding()) {
+    m_claim.Take(INDOC, PASSTHROUGH);
+    return;
+  }
+  if (handler.IsJobsTurn() || m_claim.Take(INDOC, PASSTHROUGH) || !m_claim.Take(IDLE, PASSTHROUGH)) return;
   DOC_INFO_1W info{const_cast<LPWSTR>(L"SettingsDoc"), nullptr, const_cast<LPWSTR>(L"RAW")};
   m_bOpened = handler.System().StartDocPort(handler.m_hPort, const_cast<LPWSTR>(handler.GetPrinterName()), 0, 1,
                                             reinterpret_cast<LPBYTE>(&info)) != FALSE;

@@ -37,7 +37,7 @@ public:
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   // 0: 0xFFFFFFFF (the default); 1: 4000 ms; any other type throws CException.
   DWORD GetTimeout(TStatusRequest& request, DWORD dwTimeoutType) override;
-  void BeforeStartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  void BeforeStartDocument() override;
 
   // Waits up to 25 rounds or 20000 ms for the printer's ACK. Always 1.
   DWORD WaitForAck();

@@ -10,6 +10,5 @@ public:
 
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD GetTimeout(TStatusRequest& request, DWORD dwJobTime) override;
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD UseFamilyParserFirst() override;
 };

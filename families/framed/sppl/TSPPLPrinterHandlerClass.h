@@ -14,5 +14,4 @@ public:
   std::wstring GetPortOptions() override { return L"|CMO:0|CLTO:10"; }
   std::wstring GetStatusNameSuffix() override { return L"|CLTO:1"; }
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 };

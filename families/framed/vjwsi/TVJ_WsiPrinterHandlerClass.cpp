@@ -98,7 +98,7 @@ TVJ_WsiPrinterHandlerClass::TVJ_WsiPrinterHandlerClass(DWORD* pPortState, CSyste
   m_dwStatusCheckTimeout = ReadUserTestMode(System()) != 0 ? 0 : STATUS_CHECK_SECONDS;
 }
 
-void TVJ_WsiPrinterHandlerClass::BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) {
+void TVJ_WsiPrinterHandlerClass::BeforeStartDocument() {
   m_eWsiJobState = JOB_RUNS;
   m_vecAcceptedFieldNames.clear();
 }
@@ -186,8 +186,10 @@ DWORD TVJ_WsiPrinterHandlerClass::TakeAcknowledgement(DWORD dwCommand, BYTE byAn
 void TVJ_WsiPrinterHandlerClass::FailJob(const std::wstring& strText, DWORD dwCommand) {
   m_bJobOk = 0;
   if (dwCommand != 0) {
-    m_PrinterStatus.nStatusCode = static_cast<LONG>(dwCommand);
-    m_PrinterStatus.anNativeCodes[0] = static_cast<SHORT>(dwCommand);
+    TPrinterStatus status = m_PrinterStatus;
+    status.nStatusCode = static_cast<LONG>(dwCommand);
+    status.anNativeCodes[0] = static_cast<SHORT>(dwCommand);
+    StoreStatus(status, nullptr);
   }
   SetJobStatusText(strText.c_str());
   m_eWsiJobState = JOB_FAILED;

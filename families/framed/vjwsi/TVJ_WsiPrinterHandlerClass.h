@@ -28,7 +28,7 @@ public:
   bool SendToPrinter(LPBYTE pData, DWORD cbData, DWORD* pcbWritten, DWORD dwEmptyWriteLimit, DWORD dwPauseMs,
                      TSharedProgress* pProgress) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override;
+  void BeforeStartDocument() override;
   // The acknowledgement waits of the job end with it.
   bool AbandonExchanges() override;
 

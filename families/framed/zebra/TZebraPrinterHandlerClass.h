@@ -16,5 +16,4 @@ public:
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 };

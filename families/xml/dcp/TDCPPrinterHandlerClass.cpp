@@ -51,12 +51,10 @@ TDCPPrinterHandlerClass::TDCPPrinterHandlerClass(DWORD* pPortState, CSystem* pSy
   SetParseHandler(std::make_unique<TParseHandlerDCP>());
 }
 
-BOOL TDCPPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
-  const BOOL bStarted = TPortHandlerClassMachine::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
+void TDCPPrinterHandlerClass::BeforeStartDocument() {
   // A pass-through between the jobs goes through the command exchange too and may have left its
   // command awaited: the job's commands start without it.
   DropCommands();
-  return bStarted;
 }
 
 bool TDCPPrinterHandlerClass::AbandonExchanges() {

@@ -26,11 +26,10 @@ class TDCPPrinterHandlerClass : public TPortHandlerClassMachine<CDCPMachine> {
 public:
   TDCPPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  void BeforeStartDocument() override;
   bool AbandonExchanges() override;
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   std::wstring GetPortOptions() override;

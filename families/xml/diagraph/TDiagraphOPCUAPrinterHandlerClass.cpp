@@ -8,12 +8,7 @@ TDiagraphOPCUAPrinterHandlerClass::TDiagraphOPCUAPrinterHandlerClass(DWORD* pPor
   SetParseHandler(std::make_unique<TParseHandlerDiagraphOPCUA>());
 }
 
-BOOL TDiagraphOPCUAPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel,
-                                                      LPBYTE pDocInfo) {
-  const BOOL bStarted = TPortHandlerClassMachine::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
-  m_bSendFailed = false;
-  return bStarted;
-}
+void TDiagraphOPCUAPrinterHandlerClass::BeforeStartDocument() { m_bSendFailed = false; }
 
 bool TDiagraphOPCUAPrinterHandlerClass::AbandonExchanges() {
   // A failed write stops its own job only: a pass-through between the jobs goes out.

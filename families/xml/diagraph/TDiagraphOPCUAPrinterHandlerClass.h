@@ -10,7 +10,7 @@ class TDiagraphOPCUAPrinterHandlerClass : public TPortHandlerClassMachine<CDiagr
 public:
   TDiagraphOPCUAPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  void BeforeStartDocument() override;
   bool AbandonExchanges() override;
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD RetryFailedSend() override { return 0; }
@@ -21,7 +21,6 @@ public:
   // Nothing is asked during a job when the driver turned job-time status requests off.
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 
 private:
   bool m_bSendFailed = false;

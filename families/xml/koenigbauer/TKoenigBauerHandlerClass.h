@@ -14,6 +14,5 @@ public:
   // status requests off.
   DWORD IsStatusCheckNeeded(DWORD dwForce, BYTE nMode) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
 };

@@ -20,11 +20,7 @@ TMperiaPrinterHandlerClass::TMperiaPrinterHandlerClass(DWORD* pPortState, CSyste
   SetParseHandler(std::make_unique<TParseHandlerMperia>());
 }
 
-BOOL TMperiaPrinterHandlerClass::StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) {
-  m_bJobOk = 1;
-  m_bMessageFailed = false;
-  return TPortHandlerClassMachine::StartDocument(pPrinterName, dwJobId, dwLevel, pDocInfo);
-}
+void TMperiaPrinterHandlerClass::BeforeStartDocument() { m_bMessageFailed = false; }
 
 bool TMperiaPrinterHandlerClass::AbandonExchanges() {
   // A rejected message fails its own job only: a pass-through between the jobs reaches the

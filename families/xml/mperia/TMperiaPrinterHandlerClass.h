@@ -10,7 +10,7 @@ class TMperiaPrinterHandlerClass : public TPortHandlerClassMachine<CMperiaMachin
 public:
   TMperiaPrinterHandlerClass(DWORD* pPortState, CSystem* pSystem, TPortContext* pContext);
 
-  BOOL StartDocument(LPWSTR pPrinterName, DWORD dwJobId, DWORD dwLevel, LPBYTE pDocInfo) override;
+  void BeforeStartDocument() override;
   // A message check still awaited goes with the job, as every exchange does, and so does a
   // rejection.
   bool AbandonExchanges() override;
@@ -33,7 +33,6 @@ public:
   // when the record names none).
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
 
 private:
   // The check after a request of the job: 1 with result 1 goes on, 1 with result 0 waits for the

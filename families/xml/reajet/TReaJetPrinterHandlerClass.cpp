@@ -74,7 +74,9 @@ DWORD TReaJetPrinterHandlerClass::ReadDeviceStatus(DWORD* pdwResult) {
   // sends none): "QVMGetStatus" goes on answering what the last record said, never "ready" from
   // zeros, and the job goes on.
   if (cbRead < offsetof(TReaJetDeviceStatus, m_szJob)) return 1;
-  m_PrinterStatus.nStatusCode = static_cast<LONG>(record.m_dwKind);
+  TPrinterStatus status = m_PrinterStatus;
+  status.nStatusCode = static_cast<LONG>(record.m_dwKind);
+  StoreStatus(status, nullptr);
   switch (record.m_dwKind) {
     case REAJET_RECORD_WAITING_FOR_USER: {
       // The printer waits for its operator: it is told to try again, and the spooler offers the

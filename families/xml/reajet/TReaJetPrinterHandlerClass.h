@@ -27,7 +27,6 @@ public:
   DWORD OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult,
                        DWORD* pdwHandled) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   void SetCommunicator(CPortCommunicator& communicator) override;
 
   // The spooler job's text for a device status record.

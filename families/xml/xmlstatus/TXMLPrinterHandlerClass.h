@@ -10,7 +10,6 @@ public:
 
   DWORD RequestStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
-  void BeforeStartDocument(LPWSTR, DWORD, DWORD, LPBYTE) override {}
   DWORD UseFamilyParserFirst() override { return 1; }
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
 };
