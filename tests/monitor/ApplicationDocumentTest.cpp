@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -275,6 +276,95 @@ TEST_F(ApplicationDocument, ASlowPrinterAskedBackToBackHoldsNoJobForGood) {
   EXPECT_FALSE(AnyJobDeleted(strPrinter));
   EXPECT_EQ(1, printer.MostOpenDocuments());
   EXPECT_GT(nAnswers.load(), 1);
+}
+
+// The application's transfers of about 7 s each (a byte a write), back to back on the job's own
+// handler, and jobs offered every second. A start that finds a transfer in progress is refused
+// within about a second, holding none of the handler's locks; the job then has its turn, so the
+// application starts no new transfer, and the job starts at the first offer after the transfer in
+// progress has ended. No job is deleted, though failed jobs are deleted after 3 s.
+TEST_F(ApplicationDocument, LongTransfersOnTheJobsHandlerHoldAJobBackOnlyUntilTheTransferInProgressEnds) {
+  UsePrinter(0, 3);
+  printer.LimitWrites(1);
+  const std::wstring strTransfer = L"QVMPassThroughPort" + std::wstring(700, L'T');
+  std::atomic<bool> bDone{false};
+  std::mutex mtx;
+  std::vector<ULONGLONG> vecTransferEnds;
+  std::thread application([&] {
+    while (!bDone) {
+      if (!Failed(Call(strTransfer))) {
+        std::lock_guard<std::mutex> lock(mtx);
+        vecTransferEnds.push_back(GetTickCount64());
+      } else {
+        Sleep(50);  // the job's turn, or its document
+      }
+    }
+  });
+  Sleep(500);  // the first transfer is under way
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const DWORD dwJobId = QueueJob();
+    std::vector<ULONGLONG> vecOfferStarts;
+    ULONGLONG ullLongestOfferMs = 0;
+    bool bStarted = false;
+    while (!bStarted && vecOfferStarts.size() < 20) {
+      vecOfferStarts.push_back(GetTickCount64());
+      bStarted = spooler.StartDoc(hPort, strPrinter, dwJobId, L"Labels");
+      ullLongestOfferMs = std::max(ullLongestOfferMs, GetTickCount64() - vecOfferStarts.back());
+      if (!bStarted) Sleep(1000);
+    }
+    ASSERT_TRUE(bStarted);
+    EXPECT_LT(ullLongestOfferMs, 2500u) << "a refusal waited for the transfer";
+    if (vecOfferStarts.size() > 1) {
+      // Every refused offer came before the transfer in progress at the first offer ended.
+      ULONGLONG ullEnded = 0;
+      {
+        std::lock_guard<std::mutex> lock(mtx);
+        for (ULONGLONG ullEnd : vecTransferEnds)
+          if (ullEnd >= vecOfferStarts.front()) {
+            ullEnded = ullEnd;
+            break;
+          }
+      }
+      ASSERT_NE(0u, ullEnded);
+      EXPECT_LT(vecOfferStarts[vecOfferStarts.size() - 2], ullEnded) << "a refused offer after the transfer ended";
+    }
+    EXPECT_TRUE(spooler.Write(hPort, "LABEL").bResult);
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+    Sleep(3000);  // the application starts its next transfer
+  }
+  bDone = true;
+  application.join();
+  EXPECT_EQ(std::vector<std::string>({"LABEL", "LABEL", "LABEL"}), JobDocuments());
+  EXPECT_FALSE(AnyJobDeleted(strPrinter));
+  EXPECT_EQ(1, printer.MostOpenDocuments());
+}
+
+// Two printers of different languages share the port. A job of the second is offered while the
+// first's job prints, and refused: the first job's data and end stay its own, and the second job
+// starts once the first has ended.
+TEST_F(ApplicationDocument, ARefusedJobOfAnotherLanguageLeavesThePrintingJobItsDataAndItsEnd) {
+  constexpr const wchar_t* OTHER_PRINTER = L"Other Language Printer";
+  TModelPrinter other;
+  other.strName = OTHER_PRINTER;
+  other.vecDevmode = CDriverDevmode(200).LayoutA(37).Bytes();
+  spooler.Model().PutPrinter(other);
+  const DWORD dwOtherJob = m_dwNextJob++;
+  spooler.Model().AddJob(OTHER_PRINTER, {dwOtherJob, L"Labels", 0, {}, {}});
+
+  const DWORD dwJobId = QueueJob();
+  ASSERT_TRUE(spooler.StartDoc(hPort, strPrinter, dwJobId, L"Labels"));
+  EXPECT_FALSE(spooler.StartDoc(hPort, OTHER_PRINTER, dwOtherJob, L"Labels"));
+  EXPECT_TRUE(spooler.Write(hPort, "FIRST").bResult);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_EQ("0", Call(L"QVMInternalStatus"));
+  ASSERT_TRUE(spooler.StartDoc(hPort, OTHER_PRINTER, dwOtherJob, L"Labels"));
+  EXPECT_TRUE(spooler.Write(hPort, "SECOND").bResult);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_EQ(std::vector<std::string>({"FIRST", "SECOND"}), JobDocuments());
+  EXPECT_TRUE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+  EXPECT_TRUE(Commanded(OTHER_PRINTER, dwOtherJob, JOB_CONTROL_SENT_TO_PRINTER));
 }
 
 // While a job's end closes its document, the application reads the port as holding an open

@@ -27,6 +27,7 @@ struct TModelPrinter {
   std::vector<std::wstring> vecDependentFiles;
   std::map<DWORD, TModelJob> mapJobs;
   bool bOpenable = true;
+  DWORD dwOpenDelayMs = 0;  // OpenPrinterW answers only this long after it was called (a busy spooler)
 };
 
 class CSpoolerModel {

@@ -118,10 +118,14 @@ BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFA
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  DWORD dwDelayMs = 0;
   bool bOpenable = g_Model.With([&](auto& printers) {
     auto printer = printers.find(pPrinterName);
-    return printer != printers.end() && printer->second.bOpenable;
+    if (printer == printers.end()) return false;
+    dwDelayMs = printer->second.dwOpenDelayMs;
+    return printer->second.bOpenable;
   });
+  Sleep(dwDelayMs);
   if (!bOpenable) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
