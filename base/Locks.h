@@ -13,14 +13,16 @@
 //      wait for a printer, a port or the spooler (the port's state word needs no lock: a claim on
 //      it is one atomic step, CPortClaim);
 //   4. the log's locks, innermost, in the order TLog names them: communication dump, print-stream
-//      dump, main log file.
+//      dump, main log file; beside them a handler's status lock (m_mtxStatus), held only to copy
+//      the stored status in or out.
 // The set of open port records (PortContext.cpp) stands apart: it is taken with none of 1 to 3
 // held, and none of them is taken under it. The look-up of a port's shared part (SharedPartOf)
 // takes a lock of its own, innermost, for the look-up alone.
 //
 // A job's start that waits for the port holds none of these: it only tries the lock of the
 // handler that holds the status application's document (TryEnterCriticalSection), so a call of
-// the application in progress is never held up by the waiting job.
+// the application in progress is never held up by the waiting job, and a refused start returns
+// without waiting for one.
 
 #include <windows.h>
 
