@@ -12,6 +12,7 @@
 #include "ZebraPrinter.h"
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -229,6 +230,14 @@ TYPED_TEST(StatusPolling, TheApplicationsPollingBesideJobsAlwaysTellsTheStatus) 
     EXPECT_EQ(L"status", asked.report.strResponseType);
   }
   for (const TChange& change : vecChanges) {
+    ULONGLONG ullShownAfterMs = 0;
+    for (const TAsked& asked : vecAsked)
+      if (asked.ullAt >= change.ullAt && asked.report.strOverall == change.strOverall) {
+        ullShownAfterMs = asked.ullAt - change.ullAt;
+        break;
+      }
+    std::printf("%zu JSON answers; the change to %ls was shown %llu ms after it\n", vecAsked.size(),
+                change.strOverall.c_str(), ullShownAfterMs);
     int nSeen = 0;
     for (const TAsked& asked : vecAsked) {
       // A little beyond the time-out: the two clocks are read at different moments.

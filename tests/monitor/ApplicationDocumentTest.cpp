@@ -315,6 +315,7 @@ TEST_F(ApplicationDocument, LongTransfersOnTheJobsHandlerHoldAJobBackOnlyUntilTh
       if (!bStarted) Sleep(1000);
     }
     ASSERT_TRUE(bStarted);
+    std::printf("Job %d: %zu offers, the longest answered after %llu ms\n", i, vecOfferStarts.size(), ullLongestOfferMs);
     EXPECT_LT(ullLongestOfferMs, 2500u) << "a refusal waited for the transfer";
     if (vecOfferStarts.size() > 1) {
       // Every refused offer came before the transfer in progress at the first offer ended.
