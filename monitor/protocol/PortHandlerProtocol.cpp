@@ -263,13 +263,17 @@ DWORD TPortHandlerClassCommon::GetStatusJson(DWORD dwBiDirType, TPrinterStatus* 
   // m_mtxJsonCache too, never while the printer is asked.
   {
     std::lock_guard<std::mutex> cache(m_mtxJsonCache);
-    if (CachedAnswerServes()) {
+    const bool bServes = CachedAnswerServes();
+    // Each request is stored, its cache time-out with it: the age of the cached report is measured
+    // against the latest request's time-out, so a request with time-out 0 gets at most one answer
+    // from a report built before it.
+    m_StatusRequest = request;
+    if (bServes) {
       if (Copy(m_strJsonAnswer)) m_StatusRequest.m_bAnswered = 1;
       return 0;
     }
     m_bJsonAnswerValid = false;
     m_strJsonAnswer.clear();
-    m_StatusRequest = request;
   }
   // The report is written by status queries, which hold the handler's lock: from the document
   // cleared here to its text taken below, only this request's query writes it.

@@ -154,6 +154,36 @@ TYPED_TEST(StatusPolling, OnAHeldPortNoCachedReportOlderThanItsTimeOutAnswers) {
   EXPECT_EQ(L"ok", this->Json(A).strOverall);
 }
 
+// Each request's own cache time-out counts: after a report kept for a minute, the printer fails, and
+// the equal request with no cache time-out is asked every 300 ms on the free port. At most its first
+// answer is the report built before it; every later one asks the printer and tells the error. The
+// application's pair of calls, the size and then the read, gets one report of one length.
+TYPED_TEST(StatusPolling, ARequestWithNoCacheTimeOutGetsAtMostOneAnswerFromAnOlderReport) {
+  ASSERT_EQ(L"ok", this->Json(JsonRequest(L"status", 60000)).strOverall);
+  TypeParam::Fail(this->printer, true);
+  EXPECT_NE(0, this->Block().nStatusCode);
+  const std::wstring NO_CACHE = JsonRequest(L"status", 0);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    const TReport report = this->Json(NO_CACHE);
+    EXPECT_TRUE(report.bReport);
+    if (i > 0) {
+      EXPECT_EQ(L"error", report.strOverall);
+    }
+    Sleep(300);
+  }
+  const CSpoolerStandIn::TDataAnswer size = this->spooler.GetPrinterData(this->hPort, NO_CACHE, 0);
+  ASSERT_TRUE(size.bResult);
+  ASSERT_GT(size.cbReturned, 0u);
+  const CSpoolerStandIn::TDataAnswer read = this->spooler.GetPrinterData(this->hPort, NO_CACHE, size.cbReturned);
+  ASSERT_TRUE(read.bResult);
+  EXPECT_EQ(size.cbReturned, read.cbReturned);
+  const JsonDocument document =
+      ParseReport(std::wstring(reinterpret_cast<const wchar_t*>(read.strOutput.data()), read.strOutput.size() / 2).c_str());
+  ASSERT_FALSE(document.HasParseError());
+  EXPECT_EQ(L"error", MemberText(document, L"overallStatus"));
+}
+
 // The application's usual polling: "QVMGetStatus" and "QVMGetJSON" in turn every 100 ms, beside
 // jobs that hold the port about a second, first back to back, then with the port free for seconds
 // between them. Every JSON answer is a report of its request; a change of the printer's state while
@@ -329,7 +359,9 @@ public:
         [&] { this->spooler.EndDoc(this->hPort); }, this->printer});
   }
   TAnswers Ask(bool bHeld) {
-    if (bHeld) EXPECT_EQ("QVMOpenOk", this->spooler.GetPrinterData(this->hPort, L"QVMOpenDoc", 64).strOutput);
+    if (bHeld) {
+      EXPECT_EQ("QVMOpenOk", this->spooler.GetPrinterData(this->hPort, L"QVMOpenDoc", 64).strOutput);
+    }
     TAnswers answers{this->Block().nStatusCode, AskJson(this->spooler, this->hPort, L"QVMGetJSON" + std::wstring(FULL_STATUS))};
     if (bHeld) this->spooler.GetPrinterData(this->hPort, L"QVMCloseDoc", 64);
     return answers;
