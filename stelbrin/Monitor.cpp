@@ -84,8 +84,10 @@ BOOL WINAPI LmEndDocPort(HANDLE hPort) {
     if (!pContext) return FALSE;
     TPortHandlerClassCommon* pHandler = GetCurrentHandler(pContext);
     if (!pHandler) return FALSE;
-    pHandler->EndDocument();
+    // The job still holds the port: no other job's start can have made its handler current, and a
+    // start after the end's release makes its own current. Neither step waits for a status query.
     EndCurrentHandler(pContext, pHandler);
+    pHandler->EndDocument();
     return TRUE;
   });
 }

@@ -182,44 +182,47 @@ void FreeAllPortContexts() {
   for (TPortContext* pContext : g_setPortContexts) FreePortContext(pContext);
 }
 
-static TPortHandlerClassCommon* CurrentHandlerLocked(TPortContext* pContext) {
-  SHORT nCurrent = pContext->m_nCurrentHandler;
-  if (nCurrent < 0 || static_cast<DWORD>(nCurrent) >= pContext->m_dwHandlerCount) return nullptr;
-  return pContext->m_apHandlers[nCurrent];
+// The current and the previous handler's places change in one atomic step each, never under the
+// record's lock: a status query holds that lock for its whole run, and a job's calls must not wait
+// for it. A handler in the table stays there until the record is freed.
+static std::atomic_ref<SHORT> CurrentIndex(TPortContext* pContext) {
+  return std::atomic_ref<SHORT>(pContext->m_nCurrentHandler);
 }
 
 TPortHandlerClassCommon* GetCurrentHandler(TPortContext* pContext) {
-  CCriticalSectionLock lock(pContext->m_csContext);
-  return CurrentHandlerLocked(pContext);
+  const SHORT nCurrent = CurrentIndex(pContext).load();
+  if (nCurrent < 0 || static_cast<DWORD>(nCurrent) >= std::atomic_ref<DWORD>(pContext->m_dwHandlerCount).load())
+    return nullptr;
+  return pContext->m_apHandlers[nCurrent];
 }
 
-static SHORT IndexOfHandler(const TPortContext* pContext, const TPortHandlerClassCommon* pHandler) {
-  for (DWORD i = 0; i < pContext->m_dwHandlerCount; ++i)
+// The table's places below its count are written before the count grows and never change.
+static SHORT IndexOfHandler(TPortContext* pContext, const TPortHandlerClassCommon* pHandler) {
+  const DWORD dwCount = std::atomic_ref<DWORD>(pContext->m_dwHandlerCount).load();
+  for (DWORD i = 0; i < dwCount; ++i)
     if (pContext->m_apHandlers[i] == pHandler) return static_cast<SHORT>(i);
   return -1;
 }
 
 void MakeCurrentHandler(TPortContext* pContext, TPortHandlerClassCommon* pHandler) {
-  CCriticalSectionLock lock(pContext->m_csContext);
-  pContext->m_nCurrentHandler = IndexOfHandler(pContext, pHandler);
+  CurrentIndex(pContext).store(IndexOfHandler(pContext, pHandler));
 }
 
 void EndCurrentHandler(TPortContext* pContext, TPortHandlerClassCommon* pHandler) {
-  CCriticalSectionLock lock(pContext->m_csContext);
-  const SHORT nIndex = IndexOfHandler(pContext, pHandler);
-  pContext->m_nPreviousHandler = nIndex;
-  if (pContext->m_nCurrentHandler == nIndex) pContext->m_nCurrentHandler = -1;
+  SHORT nIndex = IndexOfHandler(pContext, pHandler);
+  std::atomic_ref<SHORT>(pContext->m_nPreviousHandler).store(nIndex);
+  CurrentIndex(pContext).compare_exchange_strong(nIndex, -1);
 }
 
 TPortHandlerClassCommon* GetPortHandler(TPortContext* pContext, DWORD dwBiDirType, bool bMakeCurrent) {
   if (!pContext) return nullptr;
+  if (dwBiDirType == CURRENT_HANDLER_ID) return GetCurrentHandler(pContext);
   CCriticalSectionLock lock(pContext->m_csContext);
-  if (dwBiDirType == CURRENT_HANDLER_ID) return CurrentHandlerLocked(pContext);
 
   for (DWORD i = 0; i < pContext->m_dwHandlerCount; ++i) {
     TPortHandlerClassCommon* pHandler = pContext->m_apHandlers[i];
     if (pHandler && pHandler->GetId() == dwBiDirType) {
-      if (bMakeCurrent) pContext->m_nCurrentHandler = static_cast<SHORT>(i);
+      if (bMakeCurrent) CurrentIndex(pContext).store(static_cast<SHORT>(i));
       return pHandler;
     }
   }
@@ -235,7 +238,7 @@ TPortHandlerClassCommon* GetPortHandler(TPortContext* pContext, DWORD dwBiDirTyp
 
   DWORD dwIndex = pContext->m_dwHandlerCount;
   pContext->m_apHandlers[dwIndex] = pHandler.release();
-  if (bMakeCurrent) pContext->m_nCurrentHandler = static_cast<SHORT>(dwIndex);
-  ++pContext->m_dwHandlerCount;
+  std::atomic_ref<DWORD>(pContext->m_dwHandlerCount).store(dwIndex + 1);
+  if (bMakeCurrent) CurrentIndex(pContext).store(static_cast<SHORT>(dwIndex));
   return pContext->m_apHandlers[dwIndex];
 }

@@ -149,7 +149,7 @@ struct TPortContext {
   DWORD m_dwPortState;           // EPortState
   SHORT m_nCurrentHandler;       // handler owning the open job, -1 when none
   SHORT m_nPreviousHandler;      // handler of the job pfnEndDocPort ended last
-  CRITICAL_SECTION m_csContext;  // guards the handler table and the current index
+  CRITICAL_SECTION m_csContext;  // guards the handler table's growth; a status query holds it
   TPortMonitorTable m_PortMonitor;
   HANDLE m_hMonitorPort;     // the lower monitor's handle
   DWORD m_dwOpenDocuments;   // lower documents opened by this port's handlers and not ended

@@ -188,6 +188,53 @@ TEST_F(StartBesideQueries, TheApplicationsRoundReachesThePrinterBesideJobsBackTo
   EXPECT_EQ(1, printer.MostOpenDocuments());
 }
 
+// A status query of another handler takes the port at the moment the job gives it back: the
+// spooler's SetJob at the job's end starts it and returns once the query's lower document is open.
+// The job's EndDocPort waits for none of the query, on a printer that answers after 3 s and on one
+// that does not answer; the next job goes whole.
+TEST_F(StartBesideQueries, AJobsEndWaitsForNoQueryThatTakesThePortAsTheJobGivesItBack) {
+  // How long a job's EndDocPort takes beside the spooler's own work at its end (the hook's).
+  auto TimedEnd = [&](bool bQuery, std::thread& query) {
+    ULONGLONG ullHookMs = 0;
+    spooler.Model().With([&](auto& printers) {
+      printers[strPrinter].onJobCommand = [&](DWORD, DWORD dwCommand) {
+        if (dwCommand != JOB_CONTROL_SENT_TO_PRINTER || !bQuery) return;
+        const ULONGLONG ullStart = GetTickCount64();
+        const size_t nDocuments = printer.Documents().size();
+        query = std::thread([&] { StatusBlock(spooler, hPort, L"QVMGetStatusZPLHQES"); });
+        while (printer.Documents().size() == nDocuments && GetTickCount64() - ullStart < 5000) Sleep(1);
+        ullHookMs = GetTickCount64() - ullStart;
+      };
+    });
+    const DWORD dwJobId = QueueJob();
+    EXPECT_TRUE(spooler.StartDoc(hPort, strPrinter, dwJobId, L"Labels"));
+    EXPECT_TRUE(spooler.Write(hPort, LABEL).bResult);
+    const ULONGLONG ullStart = GetTickCount64();
+    EXPECT_TRUE(spooler.EndDoc(hPort));
+    const ULONGLONG ullEndMs = GetTickCount64() - ullStart - ullHookMs;
+    spooler.Model().With([&](auto& printers) { printers[strPrinter].onJobCommand = nullptr; });
+    EXPECT_TRUE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
+    EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_DELETE));
+    return ullEndMs;
+  };
+  for (const bool bSilent : {false, true}) {
+    SCOPED_TRACE(bSilent ? "a printer that does not answer" : "a printer that answers after 3 s");
+    printer.DelayAnswers(3000);
+    printer.SwitchOff(bSilent);
+    std::thread none, query;
+    const ULONGLONG ullAloneMs = TimedEnd(false, none);
+    const ULONGLONG ullBesideQueryMs = TimedEnd(true, query);
+    ASSERT_TRUE(query.joinable()) << "no query was started";
+    query.join();
+    std::printf("EndDocPort took %llu ms alone and %llu ms beside the query (%s)\n", ullAloneMs, ullBesideQueryMs,
+                bSilent ? "silent printer" : "answers after 3 s");
+    EXPECT_LT(ullBesideQueryMs, ullAloneMs + 500);
+    printer.SwitchOff(false);
+    PrintJob();
+  }
+  EXPECT_EQ(1, printer.MostOpenDocuments());
+}
+
 // Two status loops back to back, on the handlers of two languages of the port, and a job offered
 // every second: each job starts at its first offer, at the latest when the query in progress ends,
 // and none is deleted.

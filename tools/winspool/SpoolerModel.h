@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct TModelPrinter {
   std::map<DWORD, TModelJob> mapJobs;
   bool bOpenable = true;
   DWORD dwOpenDelayMs = 0;  // OpenPrinterW answers only this long after it was called (a busy spooler)
+  // Runs within SetJobW for each JOB_CONTROL_* command of a job, after the command is recorded and
+  // outside the model's lock: another spooler thread's work at that moment.
+  std::function<void(DWORD dwJobId, DWORD dwCommand)> onJobCommand;
 };
 
 class CSpoolerModel {

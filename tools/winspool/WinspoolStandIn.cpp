@@ -263,7 +263,8 @@ BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD dwFirstJob, DWORD dwNoJobs, DWORD d
 }
 
 BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, DWORD dwCommand) {
-  return WithPrinter(hPrinter, [&](TModelPrinter& printer) -> BOOL {
+  std::function<void(DWORD, DWORD)> onJobCommand;
+  const BOOL bResult = WithPrinter(hPrinter, [&](TModelPrinter& printer) -> BOOL {
     auto job = printer.mapJobs.find(dwJobId);
     if (job == printer.mapJobs.end()) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -272,6 +273,7 @@ BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, 
     if (dwCommand != 0) {
       job->second.vecCommands.push_back(dwCommand);
       if (dwCommand == JOB_CONTROL_DELETE) job->second.dwStatus |= JOB_STATUS_DELETING;
+      onJobCommand = printer.onJobCommand;
       return TRUE;
     }
     if (dwLevel == 1 && pJob) {
@@ -282,6 +284,12 @@ BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD dwJobId, DWORD dwLevel, LPBYTE pJob, 
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   });
+  if (onJobCommand) {
+    const DWORD dwError = GetLastError();
+    onJobCommand(dwJobId, dwCommand);
+    SetLastError(dwError);
+  }
+  return bResult;
 }
 
 }  // extern "C"
