@@ -421,10 +421,15 @@ protected:
   // the block renders itself, unless the block tells the same status as the one stored, whose
   // result then still renders it.
   void StoreStatus(const TPrinterStatus& status, const TStatusResult* pResult);
+  // A record that tells no new printer state changes the block, and the reports go on telling
+  // what they told before.
+  void StoreStatusKeepingReport(const TPrinterStatus& status);
   // A check that learnt nothing of the printer: only the job's names and counter move on.
   void StoreJobFields(const TPrinterStatus& jobStatus);
-  // The result a polled family's job-time chain read to its end (answered, or the printer not
-  // reached), which UpdateAndPublishStatus stores with the check's block.
+  // A job-time check's family gives the result that renders the check's block, as the family's
+  // reports render it (what the check read so far, for a family that reads one step a call);
+  // UpdateAndPublishStatus stores it with the block when the check learnt something.
+  void KeepCheckedResult(const TStatusResult& result);
   std::unique_ptr<TStatusResult> m_pCheckedResult;
   std::unique_ptr<LMTrans> m_pTranslator;
   std::unique_ptr<CJSONDocument> m_pJsonDocument;

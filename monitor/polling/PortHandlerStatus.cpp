@@ -248,10 +248,25 @@ bool SameStatus(const TPrinterStatus& a, const TPrinterStatus& b) {
 }  // namespace
 
 void TPortHandlerClassCommon::StoreStatus(const TPrinterStatus& status, const TStatusResult* pResult) {
+  // A result never reads better than its block: a printer that was not reached, or a port that
+  // cannot answer, reads "not accessible" whatever else a family's result says.
+  const bool bNotReached =
+      status.nStatusCode == STATUS_CODE_NO_ANSWER || status.nStatusCode == STATUS_CODE_NOT_BIDIRECTIONAL;
+  if (pResult && bNotReached && pResult->m_eOperationState != OPERATION_NOT_ACCESSIBLE) pResult = nullptr;
   std::unique_ptr<TStatusResult> pCopy = pResult ? std::make_unique<TStatusResult>(*pResult) : nullptr;
   std::lock_guard<std::mutex> lock(m_mtxStatus);
   if (pCopy || !SameStatus(status, m_PrinterStatus)) m_pStatusResult = std::move(pCopy);
   m_PrinterStatus = status;
+}
+
+void TPortHandlerClassCommon::StoreStatusKeepingReport(const TPrinterStatus& status) {
+  std::lock_guard<std::mutex> lock(m_mtxStatus);
+  if (!m_pStatusResult) m_pStatusResult = std::make_unique<TStatusResult>(ResultFromBlock(m_PrinterStatus));
+  m_PrinterStatus = status;
+}
+
+void TPortHandlerClassCommon::KeepCheckedResult(const TStatusResult& result) {
+  m_pCheckedResult = std::make_unique<TStatusResult>(result);
 }
 
 void TPortHandlerClassCommon::StoreJobFields(const TPrinterStatus& jobStatus) {

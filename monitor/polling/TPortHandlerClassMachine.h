@@ -87,6 +87,8 @@ public:
     // the block says so, and the status stays what the printer last gave.
     if (dwAnswer != STEP_ERROR && !m_Machine.m_bReplied) context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
     if (dwAnswer == STEP_CONTINUE) {
+      // What the chain read so far renders the block of a step that got its reply.
+      KeepCheckedResult(*context.m_pResult);
       *context.m_pCheckResult = 0;
       *context.m_pCallResult = 1;
       SetJobStatusFromResult(*context.m_pResult);
@@ -115,10 +117,8 @@ public:
       context.m_pResult->AddStatusCode(NotAccessible);
       *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
     }
-    // A chain that ended with the printer's answer (or without reaching it) read its whole status:
-    // its result is stored with the check's block.
-    if (context.m_pStatus->nStatusCode != STATUS_CODE_IN_PROGRESS)
-      m_pCheckedResult = std::make_unique<TStatusResult>(*context.m_pResult);
+    // A chain that ended with the printer's answer (or without reaching it) read its whole status.
+    KeepCheckedResult(*context.m_pResult);
     SetJobStatusFromResult(*context.m_pResult);
     return 1;
   }

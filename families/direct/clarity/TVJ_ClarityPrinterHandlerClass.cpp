@@ -222,18 +222,27 @@ DWORD TVJ_ClarityPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& r
   DWORD& dwDone = *context.m_pCheckResult;
   dwDone = 0;
   DWORD dwFlags = 0;
-  const BYTE nStep = PollStep(dwFlags, *context.m_pStatus, dwDone, POLL_JOB, *context.m_pResult);
+  const DWORD nStateBefore = m_nPollState;
+  const BYTE nStep = PollStep(dwFlags, *context.m_pStatus, dwDone, POLL_JOB, m_resultOfJobPoll);
   if (nStep == 0) {
     WriteNotReached(*context.m_pStatus);
     *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
     SetJobStatusText(L"Printing failed - Not Accessible.");
-    context.m_pResult->m_eOperationState = OPERATION_OFFLINE;
+    m_resultOfJobPoll.m_eOperationState = OPERATION_OFFLINE;
   }
-  if (dwDone && static_cast<SHORT>(Word(*context.m_pStatus, STATUS_WORD)) == CODE_FAULT &&
-      GetStatusCheckType() != STATUS_CHECK_REPORT_ONLY) {
+  const SHORT nStatus = static_cast<SHORT>(Word(*context.m_pStatus, STATUS_WORD));
+  if (dwDone && nStatus == CODE_FAULT && GetStatusCheckType() != STATUS_CHECK_REPORT_ONLY) {
     *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
     dwDone = 0;
   }
+  // A call whose reply is still awaited learnt nothing: the stored status keeps its result. The
+  // status flags name a fault or a warning before its items are read: until they come, the block
+  // reads as that fault or warning of an unknown item, never as "ok".
+  if (nStep == 1 && m_nPollState == nStateBefore) return nStep;
+  TStatusResult checked = m_resultOfJobPoll;
+  if ((nStatus == CODE_FAULT || nStatus == CODE_WARNING) && GetOverallStatus(checked) == OVERALL_OK)
+    checked.AddStatus(nStatus == CODE_FAULT ? UnknownError : UnknownWarning, FormatCodeText(nStatus));
+  KeepCheckedResult(checked);
   return nStep;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "PortCommunicator.h"
+#include "StatusResult.h"
 #include "TPortHandlerClass.h"
 
 class CResizeableBuffer;
@@ -85,6 +86,9 @@ class TVJ_ClarityPrinterHandlerClass : public TPortHandlerClassContainer {
   DWORD m_nJobSendState = JOB_SEND_IDLE;
   std::string m_strItemList;
   DWORD m_nPollState = 0;
+  // What the job-time chain under way has read, from its status flags on: its calls add up to one
+  // status, which renders the check's block.
+  TStatusResult m_resultOfJobPoll;
   std::wstring m_strPrinterItems;
   DWORD m_nItemListSize = 0;
   int m_nItemBlockCounter = -1;

@@ -299,6 +299,7 @@ DWORD TUltimatePrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& req
   TStatusResult fallback;
   TStatusResult& result = context.m_pResult ? *context.m_pResult : fallback;
   const DWORD dwAnswer = Poll(context.m_pStatus, context.m_pCheckResult, bExtended, result);
+  KeepCheckedResult(result);
   if (dwAnswer == 0 && context.m_pStatusWord) *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
   return dwAnswer;
 }

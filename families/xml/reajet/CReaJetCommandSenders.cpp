@@ -42,12 +42,7 @@ DWORD CReaJetCommandSenderStatus::ParseResponse(const std::string& strReply, TSt
   if (strReply.size() != REAJET_DEVICE_STATUS_SIZE) return AddReaJetParseError(context, L"Wrong status returned");
   TReaJetDeviceStatus record;
   memcpy(&record, strReply.data(), sizeof(record));
-  context.m_pResult->AddValue(CurrentJob, TParameterValue(record.Job()));
-  TReaPiStatus status;
-  status.nDomain = static_cast<int32_t>(record.m_dwDomain);
-  status.nCode = static_cast<int32_t>(record.m_dwCode);
-  status.strMessage = record.Message();
-  MapReaJetStatus(context, status);
+  AddReaJetDeviceStatus(*context.m_pResult, record);
   return SENDER_DONE;
 }
 

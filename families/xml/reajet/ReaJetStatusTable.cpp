@@ -98,6 +98,17 @@ bool MapReaJetStatus(TStatusQueryContext& context, const TReaPiStatus& status) {
   return true;
 }
 
+bool AddReaJetDeviceStatus(TStatusResult& result, const TReaJetDeviceStatus& record) {
+  result.AddValue(CurrentJob, TParameterValue(record.Job()));
+  TReaPiStatus status;
+  status.nDomain = static_cast<int32_t>(record.m_dwDomain);
+  status.nCode = static_cast<int32_t>(record.m_dwCode);
+  status.strMessage = record.Message();
+  TStatusQueryContext context;
+  context.m_pResult = &result;
+  return MapReaJetStatus(context, status);
+}
+
 DWORD AddReaJetParseError(TStatusQueryContext& context, const std::wstring& strText) {
   context.m_pResult->AddStatusEntry(SyntaxError, STATUS_TYPE_ERROR, strText, 99);
   return 0;

@@ -7,6 +7,7 @@
 #include "PrinterStatus.h"
 #include "ReaPiFraming.h"
 #include "StatusResult.h"
+#include "TReaJetDeviceStatus.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,5 +33,8 @@ std::wstring ReaJetStatusText(const TReaJetStatusRow& row);
 TReaPiStatus ReadReaPiStatus(const CReaPiXmlDocument& document);
 // Adds the entry of a status; true when one was added. Success (domain 0, code 0) adds none.
 bool MapReaJetStatus(TStatusQueryContext& context, const TReaPiStatus& status);
+// What a device status record tells: its job as the current job, and the entry of its status.
+// True when an entry was added.
+bool AddReaJetDeviceStatus(TStatusResult& result, const TReaJetDeviceStatus& record);
 // Adds a SyntaxError entry with native number 99; answers the failed state result.
 DWORD AddReaJetParseError(TStatusQueryContext& context, const std::wstring& strText);

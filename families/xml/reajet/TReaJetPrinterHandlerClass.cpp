@@ -76,7 +76,16 @@ DWORD TReaJetPrinterHandlerClass::ReadDeviceStatus(DWORD* pdwResult) {
   if (cbRead < offsetof(TReaJetDeviceStatus, m_szJob)) return 1;
   TPrinterStatus status = m_PrinterStatus;
   status.nStatusCode = static_cast<LONG>(record.m_dwKind);
-  StoreStatus(status, nullptr);
+  if (record.m_dwKind == REAJET_RECORD_ERROR || record.m_dwKind == REAJET_RECORD_WAITING_FOR_USER) {
+    // The printer stopped on the record's status, and reports it as its status query would (what
+    // the last job command found with it); a status no table row names is an error of its own.
+    TStatusResult result = m_resultKept;
+    if (!AddReaJetDeviceStatus(result, record)) result.AddStatus(UnknownError, BuildJobStatusText(record));
+    StoreStatus(status, &result);
+  } else {
+    // A message, or a kind passed on, tells no new printer state.
+    StoreStatusKeepingReport(status);
+  }
   switch (record.m_dwKind) {
     case REAJET_RECORD_WAITING_FOR_USER: {
       // The printer waits for its operator: it is told to try again, and the spooler offers the
