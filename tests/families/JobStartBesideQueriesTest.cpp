@@ -235,6 +235,37 @@ TEST_F(StartBesideQueries, AJobsEndWaitsForNoQueryThatTakesThePortAsTheJobGivesI
   EXPECT_EQ(1, printer.MostOpenDocuments());
 }
 
+// The next job of the same language (a second printer on the port, or the spooler's next thread)
+// is offered at the moment the last one gives the port back, at the spooler's SetJob of the job's
+// end: it takes the port while the end goes on, and the end leaves it the port's job, so its data
+// and its end reach the printer.
+TEST_F(StartBesideQueries, AJobThatTakesThePortAsTheLastOneEndsKeepsItsDataAndItsEnd) {
+  const DWORD dwLast = QueueJob(), dwNext = QueueJob();
+  std::thread next;
+  std::atomic<bool> bNextStarted{false};
+  spooler.Model().With([&](auto& printers) {
+    printers[strPrinter].onJobCommand = [&](DWORD dwJobId, DWORD dwCommand) {
+      if (dwJobId != dwLast || dwCommand != JOB_CONTROL_SENT_TO_PRINTER) return;
+      next = std::thread([&] { bNextStarted = spooler.StartDoc(hPort, strPrinter, dwNext, L"Labels"); });
+      Sleep(300);  // the start takes the port, then waits for the handler the end still holds
+    };
+  });
+  ASSERT_TRUE(spooler.StartDoc(hPort, strPrinter, dwLast, L"Labels"));
+  EXPECT_TRUE(spooler.Write(hPort, LABEL).bResult);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  ASSERT_TRUE(next.joinable());
+  next.join();
+  spooler.Model().With([&](auto& printers) { printers[strPrinter].onJobCommand = nullptr; });
+  ASSERT_TRUE(bNextStarted);
+  EXPECT_TRUE(spooler.Write(hPort, LABEL).bResult);
+  EXPECT_TRUE(spooler.EndDoc(hPort));
+  EXPECT_TRUE(Commanded(dwNext, JOB_CONTROL_SENT_TO_PRINTER));
+  const auto vecDocuments = printer.Documents();
+  ASSERT_EQ(2u, vecDocuments.size());
+  EXPECT_EQ(LABEL, vecDocuments[1].strData);
+  EXPECT_TRUE(vecDocuments[1].bEnded);
+}
+
 // Two status loops back to back, on the handlers of two languages of the port, and a job offered
 // every second: each job starts at its first offer, at the latest when the query in progress ends,
 // and none is deleted.
