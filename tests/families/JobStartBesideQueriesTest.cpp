@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -73,6 +74,11 @@ protected:
   // longest, in turn.
   void AnswerSlowly(int nRound, DWORD dwLongestMs = 3000) {
     printer.DelayAnswers(1500 + (nRound % ((dwLongestMs - 1500) / 500 + 1)) * 500);
+  }
+  // Work of another spooler thread, run within SetJob at each job command of the port's printer;
+  // nullptr: none.
+  void OnJobCommand(std::function<void(DWORD dwJobId, DWORD dwCommand)> work) {
+    spooler.Model().With([&](auto& printers) { printers[strPrinter].onJobCommand = std::move(work); });
   }
 };
 
@@ -193,18 +199,17 @@ TEST_F(StartBesideQueries, TheApplicationsRoundReachesThePrinterBesideJobsBackTo
 // The job's EndDocPort waits for none of the query, on a printer that answers after 3 s and on one
 // that does not answer; the next job goes whole.
 TEST_F(StartBesideQueries, AJobsEndWaitsForNoQueryThatTakesThePortAsTheJobGivesItBack) {
-  // How long a job's EndDocPort takes beside the spooler's own work at its end (the hook's).
-  auto TimedEnd = [&](bool bQuery, std::thread& query) {
+  // How long a job's EndDocPort takes beside the spooler's own work at its end (the hook's); with
+  // pQuery, a query starts there.
+  auto TimedEnd = [&](std::thread* pQuery) {
     ULONGLONG ullHookMs = 0;
-    spooler.Model().With([&](auto& printers) {
-      printers[strPrinter].onJobCommand = [&](DWORD, DWORD dwCommand) {
-        if (dwCommand != JOB_CONTROL_SENT_TO_PRINTER || !bQuery) return;
-        const ULONGLONG ullStart = GetTickCount64();
-        const size_t nDocuments = printer.Documents().size();
-        query = std::thread([&] { StatusBlock(spooler, hPort, L"QVMGetStatusZPLHQES"); });
-        while (printer.Documents().size() == nDocuments && GetTickCount64() - ullStart < 5000) Sleep(1);
-        ullHookMs = GetTickCount64() - ullStart;
-      };
+    OnJobCommand([&](DWORD, DWORD dwCommand) {
+      if (dwCommand != JOB_CONTROL_SENT_TO_PRINTER || !pQuery) return;
+      const ULONGLONG ullStart = GetTickCount64();
+      const size_t nDocuments = printer.Documents().size();
+      *pQuery = std::thread([&] { StatusBlock(spooler, hPort, L"QVMGetStatusZPLHQES"); });
+      while (printer.Documents().size() == nDocuments && GetTickCount64() - ullStart < 5000) Sleep(1);
+      ullHookMs = GetTickCount64() - ullStart;
     });
     const DWORD dwJobId = QueueJob();
     EXPECT_TRUE(spooler.StartDoc(hPort, strPrinter, dwJobId, L"Labels"));
@@ -212,7 +217,7 @@ TEST_F(StartBesideQueries, AJobsEndWaitsForNoQueryThatTakesThePortAsTheJobGivesI
     const ULONGLONG ullStart = GetTickCount64();
     EXPECT_TRUE(spooler.EndDoc(hPort));
     const ULONGLONG ullEndMs = GetTickCount64() - ullStart - ullHookMs;
-    spooler.Model().With([&](auto& printers) { printers[strPrinter].onJobCommand = nullptr; });
+    OnJobCommand(nullptr);
     EXPECT_TRUE(Commanded(dwJobId, JOB_CONTROL_SENT_TO_PRINTER));
     EXPECT_FALSE(Commanded(dwJobId, JOB_CONTROL_DELETE));
     return ullEndMs;
@@ -221,9 +226,9 @@ TEST_F(StartBesideQueries, AJobsEndWaitsForNoQueryThatTakesThePortAsTheJobGivesI
     SCOPED_TRACE(bSilent ? "a printer that does not answer" : "a printer that answers after 3 s");
     printer.DelayAnswers(3000);
     printer.SwitchOff(bSilent);
-    std::thread none, query;
-    const ULONGLONG ullAloneMs = TimedEnd(false, none);
-    const ULONGLONG ullBesideQueryMs = TimedEnd(true, query);
+    std::thread query;
+    const ULONGLONG ullAloneMs = TimedEnd(nullptr);
+    const ULONGLONG ullBesideQueryMs = TimedEnd(&query);
     ASSERT_TRUE(query.joinable()) << "no query was started";
     query.join();
     std::printf("EndDocPort took %llu ms alone and %llu ms beside the query (%s)\n", ullAloneMs, ullBesideQueryMs,
@@ -243,19 +248,17 @@ TEST_F(StartBesideQueries, AJobThatTakesThePortAsTheLastOneEndsKeepsItsDataAndIt
   const DWORD dwLast = QueueJob(), dwNext = QueueJob();
   std::thread next;
   std::atomic<bool> bNextStarted{false};
-  spooler.Model().With([&](auto& printers) {
-    printers[strPrinter].onJobCommand = [&](DWORD dwJobId, DWORD dwCommand) {
-      if (dwJobId != dwLast || dwCommand != JOB_CONTROL_SENT_TO_PRINTER) return;
-      next = std::thread([&] { bNextStarted = spooler.StartDoc(hPort, strPrinter, dwNext, L"Labels"); });
-      Sleep(300);  // the start takes the port, then waits for the handler the end still holds
-    };
+  OnJobCommand([&](DWORD dwJobId, DWORD dwCommand) {
+    if (dwJobId != dwLast || dwCommand != JOB_CONTROL_SENT_TO_PRINTER) return;
+    next = std::thread([&] { bNextStarted = spooler.StartDoc(hPort, strPrinter, dwNext, L"Labels"); });
+    Sleep(300);  // the start takes the port, then waits for the handler the end still holds
   });
   ASSERT_TRUE(spooler.StartDoc(hPort, strPrinter, dwLast, L"Labels"));
   EXPECT_TRUE(spooler.Write(hPort, LABEL).bResult);
   EXPECT_TRUE(spooler.EndDoc(hPort));
   ASSERT_TRUE(next.joinable());
   next.join();
-  spooler.Model().With([&](auto& printers) { printers[strPrinter].onJobCommand = nullptr; });
+  OnJobCommand(nullptr);
   ASSERT_TRUE(bNextStarted);
   EXPECT_TRUE(spooler.Write(hPort, LABEL).bResult);
   EXPECT_TRUE(spooler.EndDoc(hPort));
