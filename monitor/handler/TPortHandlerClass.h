@@ -426,6 +426,11 @@ protected:
   void StoreStatusKeepingReport(const TPrinterStatus& status);
   // A check that learnt nothing of the printer: only the job's names and counter move on.
   void StoreJobFields(const TPrinterStatus& jobStatus);
+  // The stored status as the reports tell it: its result, or what its block renders.
+  TStatusResult StoredResult();
+  // Whether a status reads worse than the stored one; worst first: a printer not reached (code -1,
+  // or the result says not accessible), an error, a warning, ok (or nothing asked yet).
+  bool ReadsWorseThanStored(const TPrinterStatus& status, const TStatusResult& result);
   // A job-time check's family gives the result that renders the check's block, as the family's
   // reports render it (what the check read so far, for a family that reads one step a call);
   // UpdateAndPublishStatus stores it with the block when the check learnt something.

@@ -57,6 +57,21 @@ TStatusResult ResultFromBlock(TPrinterStatus status) {
   return result;
 }
 
+// How bad a status reads, worst first.
+enum EStatusRank { RANK_NOT_REACHED, RANK_ERROR, RANK_WARNING, RANK_OK };
+
+EStatusRank Rank(const TPrinterStatus& status, const TStatusResult& result) {
+  // Nothing asked yet tells nothing of the printer: any warning or error it gives reads worse.
+  if (status.nStatusCode == STATUS_CODE_NONE_YET) return RANK_OK;
+  if (status.nStatusCode == STATUS_CODE_NO_ANSWER || result.m_eOperationState == OPERATION_NOT_ACCESSIBLE)
+    return RANK_NOT_REACHED;
+  switch (GetOverallStatus(result)) {
+    case OVERALL_ERROR: return RANK_ERROR;
+    case OVERALL_WARNING: return RANK_WARNING;
+    default: return RANK_OK;
+  }
+}
+
 }  // namespace
 
 DWORD TPortHandlerClassCommon::IsStatusCheckAllowed(BYTE nMode) {
@@ -263,6 +278,17 @@ void TPortHandlerClassCommon::StoreStatusKeepingReport(const TPrinterStatus& sta
   std::lock_guard<std::mutex> lock(m_mtxStatus);
   if (!m_pStatusResult) m_pStatusResult = std::make_unique<TStatusResult>(ResultFromBlock(m_PrinterStatus));
   m_PrinterStatus = status;
+}
+
+TStatusResult TPortHandlerClassCommon::StoredResult() {
+  std::lock_guard<std::mutex> lock(m_mtxStatus);
+  return m_pStatusResult ? *m_pStatusResult : ResultFromBlock(m_PrinterStatus);
+}
+
+bool TPortHandlerClassCommon::ReadsWorseThanStored(const TPrinterStatus& status, const TStatusResult& result) {
+  std::lock_guard<std::mutex> lock(m_mtxStatus);
+  const TStatusResult stored = m_pStatusResult ? *m_pStatusResult : ResultFromBlock(m_PrinterStatus);
+  return Rank(status, result) < Rank(m_PrinterStatus, stored);
 }
 
 void TPortHandlerClassCommon::KeepCheckedResult(const TStatusResult& result) {

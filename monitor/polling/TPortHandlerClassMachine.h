@@ -85,15 +85,22 @@ public:
     m_resultOfChain = dwAnswer == STEP_CONTINUE ? *context.m_pResult : TStatusResult{};
     // A step whose request is still awaited (or that asked nothing) learnt nothing of the printer:
     // the block says so, and the status stays what the printer last gave.
-    if (dwAnswer != STEP_ERROR && !m_Machine.m_bReplied) context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
+    const bool bLearnt = dwAnswer == STEP_ERROR || m_Machine.m_bReplied;
     if (dwAnswer == STEP_CONTINUE) {
-      // What the chain read so far renders the block of a step that got its reply.
-      KeepCheckedResult(*context.m_pResult);
+      // What the chain read so far may still lack what a later step reads (a panel's state, an
+      // extra status word): it takes the place of the stored status, whichever chain or query
+      // stored it, only where it reads worse. Otherwise it tells nothing yet, and the chain's end
+      // stores the whole status.
+      if (bLearnt && ReadsWorseThanStored(*context.m_pStatus, *context.m_pResult))
+        KeepCheckedResult(*context.m_pResult);
+      else
+        context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
       *context.m_pCheckResult = 0;
       *context.m_pCallResult = 1;
       SetJobStatusFromResult(*context.m_pResult);
       return 1;
     }
+    if (!bLearnt) context.m_pStatus->nStatusCode = STATUS_CODE_IN_PROGRESS;
     *context.m_pCheckResult = 1;
     if (m_dwStatusCheckType != STATUS_CHECK_REPORT_ONLY) {
       // What the printer reported decides whether the job goes on: a stopping warning holds it, an

@@ -6,7 +6,9 @@
 
 #include "ClarityPrinter.h"
 #include "DriverRecords.h"
+#include "EpsonPrinter.h"
 #include "FamilyTestHelpers.h"
+#include "LinxPrinter.h"
 #include "PrintJobFixture.h"
 #include "ReaJetPrinter.h"
 #include "SatoPrinter.h"
@@ -219,6 +221,197 @@ TYPED_TEST(HeldPortReport, TellsTheStateTheJobsChecksReadAsAFreePortTellsIt) {
   }
 }
 
+// A polled family's job-time chain asks one state a check, beside jobs back to back on the handler
+// the status application asks: what only a later step of the chain reads (an Epson's panel, a Linx
+// coder's extra status) stays told between the chain's steps, and the next chain's first step,
+// which reads nothing of it, never turns it into "ok"; what the first step reads shows right after
+// that step; a recovery shows by the end of the first whole chain that starts after it.
+//
+// What the status application is told: the block's status code, the report's overall status and the
+// first entry of that kind.
+struct TTellsState {
+  LONG nCode;
+  std::wstring strOverall, strItem;
+  bool operator==(const TTellsState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TTellsState& state) {
+  return out << state.nCode << " " << std::string(state.strOverall.begin(), state.strOverall.end()) << "/"
+             << std::string(state.strItem.begin(), state.strItem.end());
+}
+
+TTellsState TellsState(CSpoolerStandIn& spooler, HANDLE hPort, const std::wstring& strResponseType = L"status") {
+  const LONG nCode = StatusBlock(spooler, hPort).nStatusCode;
+  const JsonDocument report = ParseReport(ReportText(
+      spooler, hPort, L"{\"version\":1,\"responseType\":\"" + strResponseType + L"\",\"clearCacheTimeout\":0}"));
+  if (report.HasParseError() || !report.IsObject() || !report.HasMember(L"overallStatus")) return {nCode, L"(no report)", L""};
+  TTellsState state{nCode, report[L"overallStatus"].GetString(), L""};
+  if (report.HasMember(L"deviceStatus"))
+    for (const auto& entry : report[L"deviceStatus"].GetArray())
+      if (MemberText(entry, L"item").starts_with(state.strOverall)) {
+        state.strItem = MemberText(entry, L"internalId");
+        break;
+      }
+  return state;
+}
+
+// The job's quick chain asks the error, then the panel.
+struct EpsonPanel {
+  using TPrinter = CEpsonPrinter;
+  static constexpr DWORD LANGUAGE = 32;
+  static constexpr size_t WHOLE_CHAIN = 2;
+  static void Set(TPrinter& printer, bool bLaterStep, bool bFirstStep) {
+    printer.SetPanel(bLaterStep ? "UN" : "NW");
+    printer.SetError(bFirstStep ? "IE" : "NE");
+  }
+  static size_t Asked(const TPrinter& printer) { return printer.Queries().size(); }
+};
+
+// The job's chain asks the status, and the extra status when the status's mask says there is more.
+struct LinxExtraStatus {
+  using TPrinter = CLinxPrinter;
+  static constexpr DWORD LANGUAGE = 50;
+  static constexpr size_t WHOLE_CHAIN = 1;  // once the mask says no more
+  static void Set(TPrinter& printer, bool bLaterStep, bool bFirstStep) {
+    CLinxPrinter::TStatus status;
+    status.dwMask = bLaterStep ? 0x80000000 : 0;
+    status.dwExtra = bLaterStep ? 1 : 0;
+    status.byPStatus = bFirstStep ? 7 : 0;  // out of ink
+    printer.SetStatus(status);
+  }
+  static size_t Asked(const TPrinter& printer) {
+    const std::string strCommands = printer.CommandBytes();
+    return std::count_if(strCommands.begin(), strCommands.end(), [](char ch) {
+      return ch == static_cast<char>(CLinxPrinter::COMMAND_STATUS) || ch == static_cast<char>(CLinxPrinter::COMMAND_EXTRA_STATUS);
+    });
+  }
+};
+
+template <class TRow>
+class JobTimeChain : public CPrintJobFixture<typename TRow::TPrinter> {
+protected:
+  JobTimeChain() { this->strPrinter = L"Job Time Chain Printer"; }
+  void SetUp() override {
+    CPrintJobFixture<typename TRow::TPrinter>::SetUp();
+    this->UseLanguage(TRow::LANGUAGE);
+  }
+  TTellsState Tells() { return TellsState(this->spooler, this->hPort); }
+  // What the status application was told after each of the job's offers, and how many status
+  // queries the printer had answered by then.
+  struct TAfterOffer {
+    TTellsState state;
+    size_t nAsked;
+  };
+  std::vector<TAfterOffer> Job() {
+    std::vector<TAfterOffer> vecTold;
+    EXPECT_TRUE(this->StartJob());
+    std::string strRest;
+    for (const std::string& strPiece : CheckedJob("LABEL")) {
+      strRest += strPiece;
+      for (int nOffer = 0; !strRest.empty() && nOffer < 4; ++nOffer) {
+        strRest = strRest.substr(this->spooler.Write(this->hPort, strRest, 65536, 1).cbTaken);
+        vecTold.push_back({Tells(), TRow::Asked(this->printer)});
+      }
+      if (!strRest.empty()) break;  // the job is held
+    }
+    this->spooler.EndDoc(this->hPort);
+    return vecTold;
+  }
+};
+
+using ChainRows = ::testing::Types<EpsonPanel, LinxExtraStatus>;
+TYPED_TEST_SUITE(JobTimeChain, ChainRows);
+
+TYPED_TEST(JobTimeChain, TellsThePrintersLastKnownStateBetweenTheChainsSteps) {
+  // What a free port's query reads of each state; "ok" is read last, so it is the stored status.
+  TypeParam::Set(this->printer, false, true);
+  const TTellsState firstStep = this->Tells();
+  TypeParam::Set(this->printer, true, false);
+  const TTellsState laterStep = this->Tells();
+  TypeParam::Set(this->printer, false, false);
+  const TTellsState ok = this->Tells();
+  ASSERT_EQ(L"ok", ok.strOverall);
+  ASSERT_NE(L"ok", laterStep.strOverall);
+  ASSERT_EQ(L"error", firstStep.strOverall);
+
+  TypeParam::Set(this->printer, true, false);
+  bool bRead = false;
+  for (int nJob = 0; nJob < 3; ++nJob) {
+    for (const auto& told : this->Job()) {
+      SCOPED_TRACE(testing::Message() << "job " << nJob << ", " << told.nAsked << " asked");
+      bRead = bRead || told.state == laterStep;
+      EXPECT_EQ(bRead ? laterStep : ok, told.state);
+    }
+  }
+  EXPECT_TRUE(bRead) << "a chain read the state";
+
+  // The printer recovers between two jobs: the next job's first chain reads it whole.
+  TypeParam::Set(this->printer, false, false);
+  const size_t nAskedBefore = TypeParam::Asked(this->printer);
+  bool bRecovered = false;
+  for (int nJob = 0; nJob < 2; ++nJob) {
+    for (const auto& told : this->Job()) {
+      SCOPED_TRACE(testing::Message() << "recovered, job " << nJob << ", " << told.nAsked << " asked");
+      bRecovered = bRecovered || told.state == ok || told.nAsked >= nAskedBefore + TypeParam::WHOLE_CHAIN;
+      EXPECT_EQ(bRecovered ? ok : laterStep, told.state);
+    }
+  }
+
+  // An error the chain's first step reads shows right after that step.
+  TypeParam::Set(this->printer, false, true);
+  const size_t nAskedAtError = TypeParam::Asked(this->printer);
+  const auto vecTold = this->Job();
+  const auto firstAsked = std::find_if(vecTold.begin(), vecTold.end(),
+                                       [&](const auto& told) { return told.nAsked > nAskedAtError; });
+  ASSERT_NE(vecTold.end(), firstAsked);
+  EXPECT_EQ(firstStep.strOverall, firstAsked->state.strOverall);
+  EXPECT_EQ(firstStep.strItem, firstAsked->state.strItem);
+}
+
+// The status flags name a fault or a warning and the list of them comes back empty: both ports
+// read an error or a warning of an unknown item beside the flags' 999 or 998, never "ok". The held
+// port's job-time poll, one state a call at the settings record, reads the flags and the list.
+class ClarityFlagsWithoutTheirList : public CPrintJobFixture<CClarityPrinter> {
+protected:
+  ClarityFlagsWithoutTheirList() { strPrinter = L"Held Port Report Printer"; }
+  void SetUp() override {
+    CPrintJobFixture::SetUp();
+    UseLanguage(41);
+    printer.SetFaultsXml("<Errors><Faults/><Warnings/></Errors>");
+  }
+};
+
+TEST_F(ClarityFlagsWithoutTheirList, ReadAsAnUnknownItemOfTheirKindOnAFreePortAndAHeldOne) {
+  const struct {
+    DWORD dwFlags;
+    TTellsState tells;
+  } rows[] = {
+      {2 | 4, {999, L"error", L"UnknownError"}},
+      {2 | 8, {998, L"warning", L"UnknownWarning"}},
+      {4, {999, L"error", L"UnknownError"}},  // a fault that stopped the printer
+  };
+  const std::wstring astrResponseTypes[] = {L"status", L"status3"};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.dwFlags);
+    printer.SetFlags(row.dwFlags);
+    for (const std::wstring& strResponseType : astrResponseTypes)
+      EXPECT_EQ(row.tells, TellsState(spooler, hPort, strResponseType)) << "free port";
+
+    printer.SetFlags(2);  // running, nothing wrong: the status the job starts from
+    ASSERT_EQ(L"ok", TellsState(spooler, hPort).strOverall);
+    printer.SetFlags(row.dwFlags);
+    const int nListsBefore = printer.Commands(4097);
+    ASSERT_TRUE(StartJob());
+    TSettings settings;
+    settings.bTrackingVersion = 2;
+    spooler.Write(hPort, SettingsRecord(settings) + "LABEL", 65536, 8);
+    EXPECT_EQ(nListsBefore + 1, printer.Commands(4097)) << "the job's poll read the list";
+    for (const std::wstring& strResponseType : astrResponseTypes)
+      EXPECT_EQ(row.tells, TellsState(spooler, hPort, strResponseType)) << "held port";
+    spooler.EndDoc(hPort);
+  }
+}
+
 // The printer hands over its device status record at the job's status marker: a record of an
 // error, or of the printer waiting for its operator, reads as an error of the record's status on
 // the held port, as the printer's status query would tell it; a message, or a record of a kind the
@@ -256,6 +449,44 @@ TEST_F(ReaJetHeldPortReport, ARecordOfTheJobsMarkerReadsAsItsKindSays) {
     EXPECT_EQ(static_cast<LONG>(row.dwKind), Block().nStatusCode);
     EXPECT_EQ(row.told.strOverall.empty() ? before : row.told, Told(spooler, hPort));
     EXPECT_TRUE(spooler.Write(hPort, strJob.substr(first.cbTaken)).bResult);
+    spooler.EndDoc(hPort);
+  }
+}
+
+// A record that says the printer goes on, after one of it stopping (waiting for its operator, or an
+// error), ends the stop's error, in the same job or in the next: the report tells again what it told
+// before the printer stopped, and "QVMGetStatus" reads the record's kind.
+TEST_F(ReaJetHeldPortReport, ARecordOfThePrinterGoingOnEndsTheStopsError) {
+  const struct {
+    DWORD dwDomain, dwCode, dwKind;
+    bool bNextJob;  // the printer goes on in the next job
+    DWORD dwGoingOn;
+  } rows[] = {
+      {102, 18, 1, false, 3},  // told to try again, its marker offered again reads a message
+      {300, 15, 2, true, 3},
+      {300, 15, 2, true, 0},
+  };
+  const std::string strJob = "AB" + DroppedMarker("") + "CD";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.dwKind << " then " << row.dwGoingOn);
+    UseNetworkPort();
+    const TTold before = Told(spooler, hPort);
+    ASSERT_EQ(L"ok", before.strOverall);
+    printer.QueueDeviceStatus(row.dwDomain, row.dwCode, row.dwKind, "Line1", "");
+    printer.QueueDeviceStatus(0, 0, row.dwGoingOn, "Line1", "");
+    ASSERT_TRUE(StartJob());
+    const CSpoolerStandIn::TWriteOutcome first = spooler.Write(hPort, strJob, 65536, 1);
+    EXPECT_EQ(L"error", Told(spooler, hPort).strOverall);
+    if (row.bNextJob) {
+      EXPECT_TRUE(spooler.Write(hPort, strJob.substr(first.cbTaken)).bResult);
+      spooler.EndDoc(hPort);
+      ASSERT_TRUE(StartJob());
+      EXPECT_TRUE(spooler.Write(hPort, strJob).bResult);
+    } else {
+      EXPECT_TRUE(spooler.Write(hPort, strJob.substr(first.cbTaken)).bResult);
+    }
+    EXPECT_EQ(static_cast<LONG>(row.dwGoingOn), Block().nStatusCode);
+    EXPECT_EQ(before, Told(spooler, hPort));
     spooler.EndDoc(hPort);
   }
 }

@@ -121,6 +121,16 @@ std::string LengthPrefixedText(const std::string& strData) {
 
 WORD& Word(TPrinterStatus& status, size_t nSlot) { return CStatusBlockWriter::WideSlot(status, nSlot); }
 
+// The status flags name a fault or a warning whose list has not come, or names none of that kind:
+// the report carries one of an unknown item, never reading better than the flags.
+void AddFlaggedStatus(TStatusResult& result, SHORT nStatus) {
+  const EOveralllStatus eOverall = GetOverallStatus(result);
+  if (nStatus == CODE_FAULT && eOverall != OVERALL_ERROR)
+    result.AddStatus(UnknownError, FormatCodeText(nStatus));
+  else if (nStatus == CODE_WARNING && eOverall == OVERALL_OK)
+    result.AddStatus(UnknownWarning, FormatCodeText(nStatus));
+}
+
 std::wstring TwoDigits(WORD wValue) {
   std::wstring strValue = std::to_wstring(wValue);
   return strValue.size() < 2 ? L"0" + strValue : strValue;
@@ -197,6 +207,8 @@ DWORD TVJ_ClarityPrinterHandlerClass::GetStatusFromPrinter(TStatusRequest& reque
   if (nStep == 0) {
     context.m_pResult->m_eOperationState = OPERATION_NOT_ACCESSIBLE;
     Word(status, STATUS_WORD) = static_cast<WORD>(STATUS_CODE_NO_ANSWER);
+  } else {
+    AddFlaggedStatus(*context.m_pResult, static_cast<SHORT>(Word(status, STATUS_WORD)));
   }
   status.nStatusCode = static_cast<SHORT>(Word(status, STATUS_WORD));
   *context.m_pStatusWord = static_cast<DWORD>(status.nStatusCode);
@@ -235,13 +247,10 @@ DWORD TVJ_ClarityPrinterHandlerClass::RequestStatusFromPrinter(TStatusRequest& r
     *context.m_pStatusWord = ACTIVITY_PRINTER_ERROR;
     dwDone = 0;
   }
-  // A call whose reply is still awaited learnt nothing: the stored status keeps its result. The
-  // status flags name a fault or a warning before its items are read: until they come, the block
-  // reads as that fault or warning of an unknown item, never as "ok".
+  // A call whose reply is still awaited learnt nothing: the stored status keeps its result.
   if (nStep == 1 && m_nPollState == nStateBefore) return nStep;
   TStatusResult checked = m_resultOfJobPoll;
-  if ((nStatus == CODE_FAULT || nStatus == CODE_WARNING) && GetOverallStatus(checked) == OVERALL_OK)
-    checked.AddStatus(nStatus == CODE_FAULT ? UnknownError : UnknownWarning, FormatCodeText(nStatus));
+  AddFlaggedStatus(checked, nStatus);
   KeepCheckedResult(checked);
   return nStep;
 }

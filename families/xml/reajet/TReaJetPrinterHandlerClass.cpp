@@ -42,6 +42,13 @@ bool TReaJetPrinterHandlerClass::AbandonExchanges() {
   return bUnanswered;
 }
 
+DWORD TReaJetPrinterHandlerClass::GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context,
+                                                       DWORD dwVersion) {
+  // A poll reads the printer anew: what it stores is the report a later record brings back.
+  m_reportBeforeStop.reset();
+  return TPortHandlerClassMachine::GetStatusFromPrinter(request, context, dwVersion);
+}
+
 DWORD TReaJetPrinterHandlerClass::OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD, DWORD* pdwResult,
                                                  DWORD* pdwHandled) {
   *pdwHandled = 1;
@@ -79,9 +86,15 @@ DWORD TReaJetPrinterHandlerClass::ReadDeviceStatus(DWORD* pdwResult) {
   if (record.m_dwKind == REAJET_RECORD_ERROR || record.m_dwKind == REAJET_RECORD_WAITING_FOR_USER) {
     // The printer stopped on the record's status, and reports it as its status query would (what
     // the last job command found with it); a status no table row names is an error of its own.
+    // What the reports told before it stopped comes back once the printer goes on.
+    if (!m_reportBeforeStop) m_reportBeforeStop = StoredResult();
     TStatusResult result = m_resultKept;
     if (!AddReaJetDeviceStatus(result, record)) result.AddStatus(UnknownError, BuildJobStatusText(record));
     StoreStatus(status, &result);
+  } else if (m_reportBeforeStop) {
+    // Any other record says the printer goes on: the stop's error has ended.
+    StoreStatus(status, &*m_reportBeforeStop);
+    m_reportBeforeStop.reset();
   } else {
     // A message, or a kind passed on, tells no new printer state.
     StoreStatusKeepingReport(status);

@@ -9,6 +9,7 @@
 #include "TPortHandlerClassMachine.h"
 #include "TReaJetDeviceStatus.h"
 
+#include <optional>
 #include <string>
 
 class TParseHandlerReaJetHook;
@@ -26,6 +27,7 @@ public:
   DWORD GetPacketDelay(DWORD, DWORD) override { return 0; }
   DWORD OnCallFunction(DWORD dwFunction, DWORD dwParameter, DWORD dwPhase, DWORD* pdwResult,
                        DWORD* pdwHandled) override;
+  DWORD GetStatusFromPrinter(TStatusRequest& request, TStatusQueryContext& context, DWORD dwVersion) override;
   DWORD GetTimeout(TStatusRequest&, DWORD) override { return 0xFFFFFFFF; }
   void SetCommunicator(CPortCommunicator& communicator) override;
 
@@ -39,4 +41,7 @@ private:
   DWORD RunSocketCommand(DWORD dwFunction, DWORD dwParameter, DWORD* pdwResult);
 
   TParseHandlerReaJetHook* m_pReaJetHook;  // owned by the core as the parse handler
+  // The report stored before a record of the printer stopping (waiting for its operator, or an
+  // error); none while the printer goes on.
+  std::optional<TStatusResult> m_reportBeforeStop;
 };
