@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # wine-run sets a Wine prefix up whole or sets it up again: after a wineboot that fails and leaves a
-# half-made prefix and its server behind, and for a half-made prefix left by an earlier run; when
-# every try fails, it says so with wineboot's output. Each case has a prefix of its own in a
-# temporary folder, never the build's.
+# half-made prefix and its server behind, and for a half-made prefix left by an earlier set-up (it
+# carries wine-run's mark); when every try fails, it says so with wineboot's output. Each case has a
+# prefix of its own in a temporary folder, never the build's.
 #
 #   prefix-set-up-whole-or-again.sh WINE_RUN
 set -uo pipefail
@@ -50,8 +50,8 @@ run_case() {  # case
   echo "$1: wine-run exits $code, wineboot found a system.reg: $calls; its output: $output"
 }
 
-# A wineboot that fails once: wine-run stops the server it started, removes the half-made prefix
-# and sets it up again, and its log keeps what the failed wineboot said.
+# A wineboot that fails once: wine-run stops the server it started, empties the half-made prefix
+# but for its mark and sets it up again, and its log keeps what the failed wineboot said.
 mkdir "$work/failing-once"
 echo 1 >"$work/failing-once.failures"
 run_case failing-once
@@ -61,11 +61,15 @@ if ! grep -q "stand-in wineboot: fails" "$work/failing-once.setup.log"; then
   failed=1
 fi
 
-# A half-made prefix from an earlier run, with no server: set up again from nothing.
-mkdir "$work/half-made"
+# A half-made prefix from an earlier set-up, cut after wine-run marked it as its own and before its
+# end, with no server: set up again from nothing but the mark.
+mkdir -p "$work/half-made/drive_c/Program Files/SomeApp"
 echo WINE REGISTRY Version 2 >"$work/half-made/system.reg"
+echo data >"$work/half-made/drive_c/Program Files/SomeApp/data.txt"
+touch "$work/half-made/.wine-run"
 run_case half-made
-[ "$output" = ran ] && [ "$calls" = none ] || failed=1
+[ "$output" = ran ] && [ "$calls" = none ] && [ -f "$work/half-made/.wine-run" ] &&
+  [ ! -e "$work/half-made/drive_c/Program Files/SomeApp" ] || failed=1
 
 # A wineboot that always fails: a few tries, each on a prefix made anew, then wine-run fails with
 # wineboot's output, the program never runs, and no server is left serving the half-made prefix.
