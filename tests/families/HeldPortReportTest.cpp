@@ -16,6 +16,7 @@
 #include "ZebraPrinter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <ostream>
@@ -73,6 +74,23 @@ std::vector<std::string> CheckedJob(const std::string& strLabel) {
   settings.bTrackingVersion = 2;
   settings.wCheckType = 2;
   return {SettingsRecord(settings), JobInformationRecord(1, 2, 0), strLabel + StatusRequestMarker(), strLabel};
+}
+
+// Offers the job's pieces, each as long as it is taken, at most four times, and calls afterOffer
+// after every offer: an offer that takes nothing (a check whose answer is awaited, or a state that
+// holds the job) ends a write. A held job takes no more pieces.
+template <class FAfterOffer>
+void OfferPieces(CSpoolerStandIn& spooler, HANDLE hPort, const std::vector<std::string>& vecPieces,
+                 FAfterOffer afterOffer) {
+  std::string strRest;
+  for (const std::string& strPiece : vecPieces) {
+    strRest += strPiece;
+    for (int nOffer = 0; !strRest.empty() && nOffer < 4; ++nOffer) {
+      strRest = strRest.substr(spooler.Write(hPort, strRest, 65536, 1).cbTaken);
+      afterOffer();
+    }
+    if (!strRest.empty()) return;
+  }
 }
 
 template <class TPrinter>
@@ -189,17 +207,7 @@ TYPED_TEST(HeldPortReport, TellsTheStateTheJobsChecksReadAsAFreePortTellsIt) {
 
     ASSERT_TRUE(this->StartJob());
     std::vector<TSeen> vecSeen;
-    std::string strRest;
-    for (const std::string& strPiece : TypeParam::Job()) {
-      strRest += strPiece;
-      // Each offer that takes nothing (a check whose answer is awaited, or a state that holds the
-      // job) ends a write: the status is read after every one. A held job takes no more pieces.
-      for (int nOffer = 0; !strRest.empty() && nOffer < 4; ++nOffer) {
-        strRest = strRest.substr(this->spooler.Write(this->hPort, strRest, 65536, 1).cbTaken);
-        vecSeen.push_back(this->Seen());
-      }
-      if (!strRest.empty()) break;
-    }
+    OfferPieces(this->spooler, this->hPort, TypeParam::Job(), [&] { vecSeen.push_back(this->Seen()); });
     for (size_t nStep = 0; nStep < vecSeen.size(); ++nStep) {
       const TSeen& seen = vecSeen[nStep];
       SCOPED_TRACE(nStep);
@@ -305,15 +313,8 @@ protected:
   std::vector<TAfterOffer> Job() {
     std::vector<TAfterOffer> vecTold;
     EXPECT_TRUE(this->StartJob());
-    std::string strRest;
-    for (const std::string& strPiece : CheckedJob("LABEL")) {
-      strRest += strPiece;
-      for (int nOffer = 0; !strRest.empty() && nOffer < 4; ++nOffer) {
-        strRest = strRest.substr(this->spooler.Write(this->hPort, strRest, 65536, 1).cbTaken);
-        vecTold.push_back({Tells(), TRow::Asked(this->printer)});
-      }
-      if (!strRest.empty()) break;  // the job is held
-    }
+    OfferPieces(this->spooler, this->hPort, CheckedJob("LABEL"),
+                [&] { vecTold.push_back({Tells(), TRow::Asked(this->printer)}); });
     this->spooler.EndDoc(this->hPort);
     return vecTold;
   }
@@ -335,27 +336,36 @@ TYPED_TEST(JobTimeChain, TellsThePrintersLastKnownStateBetweenTheChainsSteps) {
   ASSERT_EQ(L"error", firstStep.strOverall);
 
   TypeParam::Set(this->printer, true, false);
-  bool bRead = false;
+  const size_t nAskedAtState = TypeParam::Asked(this->printer);
+  size_t nReadings = 0, nSinceRead = 0, nToldState = 0, nAskedWhenRead = 0;
   for (int nJob = 0; nJob < 3; ++nJob) {
     for (const auto& told : this->Job()) {
       SCOPED_TRACE(testing::Message() << "job " << nJob << ", " << told.nAsked << " asked");
-      bRead = bRead || told.state == laterStep;
-      EXPECT_EQ(bRead ? laterStep : ok, told.state);
+      if (nSinceRead == 0 && told.state == laterStep) nAskedWhenRead = told.nAsked - nAskedAtState;
+      if (nSinceRead > 0 || told.state == laterStep) ++nSinceRead;
+      if (told.state == laterStep) ++nToldState;
+      EXPECT_EQ(nSinceRead > 0 ? laterStep : ok, told.state);
+      ++nReadings;
     }
   }
-  EXPECT_TRUE(bRead) << "a chain read the state";
+  EXPECT_GT(nSinceRead, 0u) << "a chain read the state";
 
   // The printer recovers between two jobs: the next job's first chain reads it whole.
   TypeParam::Set(this->printer, false, false);
   const size_t nAskedBefore = TypeParam::Asked(this->printer);
+  size_t nAskedWhenRecovered = 0;
   bool bRecovered = false;
   for (int nJob = 0; nJob < 2; ++nJob) {
     for (const auto& told : this->Job()) {
       SCOPED_TRACE(testing::Message() << "recovered, job " << nJob << ", " << told.nAsked << " asked");
+      if (!bRecovered && told.state == ok) nAskedWhenRecovered = told.nAsked - nAskedBefore;
       bRecovered = bRecovered || told.state == ok || told.nAsked >= nAskedBefore + TypeParam::WHOLE_CHAIN;
       EXPECT_EQ(bRecovered ? ok : laterStep, told.state);
     }
   }
+  std::printf("beside 3 jobs, %zu readings; the first that told the state came after query %zu, and %zu of the %zu "
+              "from it on told it; after the recovery, \"ok\" from query %zu on\n",
+              nReadings, nAskedWhenRead, nToldState, nSinceRead, nAskedWhenRecovered);
 
   // An error the chain's first step reads shows right after that step.
   TypeParam::Set(this->printer, false, true);
