@@ -38,11 +38,18 @@ std::ostream& operator<<(std::ostream& out, const TTold& told) {
              << std::string(told.strItem.begin(), told.strItem.end());
 }
 
-// A report built for this very call: no cached one answers it.
+// A report of the response type built for this very call (no cached one answers it); whether it is
+// one.
+bool FreshReport(CSpoolerStandIn& spooler, HANDLE hPort, JsonDocument& report,
+                 const std::wstring& strResponseType = L"status") {
+  report = ParseReport(ReportText(
+      spooler, hPort, L"{\"version\":1,\"responseType\":\"" + strResponseType + L"\",\"clearCacheTimeout\":0}"));
+  return !report.HasParseError() && report.IsObject() && report.HasMember(L"overallStatus");
+}
+
 TTold Told(CSpoolerStandIn& spooler, HANDLE hPort) {
-  const JsonDocument report =
-      ParseReport(ReportText(spooler, hPort, L"{\"version\":1,\"responseType\":\"status\",\"clearCacheTimeout\":0}"));
-  if (report.HasParseError() || !report.IsObject() || !report.HasMember(L"overallStatus")) return {L"(no report)", L""};
+  JsonDocument report;
+  if (!FreshReport(spooler, hPort, report)) return {L"(no report)", L""};
   TTold told{report[L"overallStatus"].GetString(), L""};
   if (report.HasMember(L"deviceStatus") && !report[L"deviceStatus"].GetArray().Empty())
     told.strItem = MemberText(report[L"deviceStatus"].GetArray()[0], L"internalId");
@@ -250,9 +257,8 @@ std::ostream& operator<<(std::ostream& out, const TTellsState& state) {
 
 TTellsState TellsState(CSpoolerStandIn& spooler, HANDLE hPort, const std::wstring& strResponseType = L"status") {
   const LONG nCode = StatusBlock(spooler, hPort).nStatusCode;
-  const JsonDocument report = ParseReport(ReportText(
-      spooler, hPort, L"{\"version\":1,\"responseType\":\"" + strResponseType + L"\",\"clearCacheTimeout\":0}"));
-  if (report.HasParseError() || !report.IsObject() || !report.HasMember(L"overallStatus")) return {nCode, L"(no report)", L""};
+  JsonDocument report;
+  if (!FreshReport(spooler, hPort, report, strResponseType)) return {nCode, L"(no report)", L""};
   TTellsState state{nCode, report[L"overallStatus"].GetString(), L""};
   if (report.HasMember(L"deviceStatus"))
     for (const auto& entry : report[L"deviceStatus"].GetArray())
@@ -290,7 +296,8 @@ struct LinxExtraStatus {
   static size_t Asked(const TPrinter& printer) {
     const std::string strCommands = printer.CommandBytes();
     return std::count_if(strCommands.begin(), strCommands.end(), [](char ch) {
-      return ch == static_cast<char>(CLinxPrinter::COMMAND_STATUS) || ch == static_cast<char>(CLinxPrinter::COMMAND_EXTRA_STATUS);
+      const BYTE byCommand = static_cast<BYTE>(ch);
+      return byCommand == CLinxPrinter::COMMAND_STATUS || byCommand == CLinxPrinter::COMMAND_EXTRA_STATUS;
     });
   }
 };
